@@ -36,6 +36,7 @@ namespace apptest {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::seen;
 using testsupport::spinUntil;
 
 struct Case {
@@ -136,7 +137,7 @@ TEST_P(AccountsThatCannotShareTest, ShowUnboundSaySoAndComeBackWithTheirFile) {
   relaunch();
   ShareViewController* screen = openShareSettingsAsAUser();
   ASSERT_NE(screen, nullptr);
-  ASSERT_TRUE(spinUntil([&] { return alertsTitled(c.title).size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(alertsTitled(c.title).size()) == 1; }));
   EXPECT_EQ(alertsTitled(c.title)[0].message, c.message);
   EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), "未绑定");
   EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "已绑定") << "its log-in is in the keychain";

@@ -25,8 +25,9 @@ void AppTest::TearDown() {
   endDelegate();
   dismissOverlays();
   // Statistics uploads run on threads of their own: let them end while the stand-in still serves.
-  EXPECT_TRUE(testsupport::spinUntil([] { return Reporting::sharedInstance().uploadsInFlight() == 0; }))
-      << "statistics uploads did not end";
+  EXPECT_TRUE(testsupport::spinUntil([] {
+    return testsupport::seen(Reporting::sharedInstance().uploadsInFlight()) == 0;
+  })) << "statistics uploads did not end";
   kit::PushService::shared().takeLaunchPayload();
   standin_.reset();
   application().setOptions({});

@@ -275,7 +275,7 @@ TEST_F(LaunchTest, TheDiskCacheIsBroughtWithinItsBoundAfterTheFirstFrame) {
   };
   launch(/*waitForStartupWork=*/false);
   EXPECT_GT(earlierBytes(), 20000u) << "pruned during the launch";
-  ASSERT_TRUE(testsupport::spinUntil([&] { return earlierBytes() <= 20000; })) << earlierBytes();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(earlierBytes()) <= 20000; })) << earlierBytes();
   EXPECT_FALSE(earlierRun.hasCacheForKey("entry29")) << "40 days old";
   EXPECT_FALSE(earlierRun.hasCacheForKey("entry0")) << "the oldest";
   EXPECT_TRUE(earlierRun.hasCacheForKey("entry28")) << "the newest";
@@ -346,7 +346,7 @@ TEST_F(LaunchTest, EnteringTheForegroundPostsUpdateWhenEnterForeground) {
   application().enterForeground();
   EXPECT_EQ(posted, 1);
   // Each activation checks the partner tokens again.
-  EXPECT_TRUE(testsupport::spinUntil([&] { return delegate->tokenChecksFinished() == 2; }));
+  EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(delegate->tokenChecksFinished()) == 2; }));
 }
 
 TEST_F(LaunchTest, IncomingUrls) {
@@ -382,7 +382,7 @@ TEST_F(LaunchTest, FromTheGuideToTheHomeScreenWithTheStandinsRecipes) {
   ASSERT_NE(tabs, nullptr);
   MainViewController* home = delegate->homeScreen();
   ASSERT_NE(home, nullptr);
-  ASSERT_TRUE(testsupport::spinUntil([&] { return home->numberShown() > 0; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(home->numberShown()) > 0; }));
   const auto& sample = standin().service().data();
   ASSERT_FALSE(home->cookItems().empty());
   EXPECT_EQ(home->cookItems().size(), 10u);

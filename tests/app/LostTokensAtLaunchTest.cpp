@@ -24,6 +24,7 @@ namespace apptest {
 namespace {
 
 using testsupport::KeychainFault;
+using testsupport::seen;
 using testsupport::spinUntil;
 
 class LostTokensAtLaunchTest : public AppTest, public testing::WithParamInterface<KeychainFault> {
@@ -60,7 +61,7 @@ TEST_P(LostTokensAtLaunchTest, ShowUnboundSaySoEachLaunchAndComeBackWithTheFile)
     EXPECT_EQ(notices(), 0u) << "told by the screen that shows the accounts";
     ShareViewController* screen = openShareSettings(*delegate);
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(spinUntil([] { return notices() == 1; }));
+    ASSERT_TRUE(spinUntil([] { return seen(notices()) == 1; }));
     // (A later launch of this test process still knows the damaged file it set aside.)
     if (first) {
       EXPECT_EQ(alertsTitled(share::kAccountsCannotShareNowTitle)[0].message, firstNotice(GetParam()));
@@ -127,7 +128,7 @@ TEST_F(ExpiredAccountNoticeTest, TheNoticeWaitsForALaterLaunchUntilSeen) {
     relaunch();
     ShareViewController* screen = openShareSettings(*delegate);
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(spinUntil([] { return notices() == 1; }));
+    ASSERT_TRUE(spinUntil([] { return seen(notices()) == 1; }));
     EXPECT_EQ(alertsTitled(share::kAccountsUnreadableTitle)[0].message, kSinaExpired);
     EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), "未绑定");
     EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "已绑定");

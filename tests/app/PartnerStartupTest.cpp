@@ -177,7 +177,8 @@ TEST_F(PartnerStartupTest, AMessageReadByWeChatComesBackAsItsAnswer) {
   request->message = message;
   request->scene = 1;
   ASSERT_TRUE(WXApi::sendReq(request));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return application().state() == kit::ApplicationState::Active; }, 60s));
+  ASSERT_TRUE(testsupport::spinUntil(
+      [&] { return testsupport::seen(application().state()) == kit::ApplicationState::Active; }, 60s));
   ASSERT_EQ(responses.size(), 1u);
   EXPECT_TRUE(dynamic_cast<SendMessageToWXResp*>(responses[0].get()));
   EXPECT_EQ(responses[0]->errCode, 0);

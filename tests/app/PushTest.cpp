@@ -65,7 +65,8 @@ TEST_F(PushTest, AnUpdatePushWhileRunningOffersTheUpdateUnlessInTheBackground) {
   EXPECT_EQ(shown.message, "新版本来了");
   EXPECT_EQ(shown.buttons, (std::vector<std::string>{"取消", "马上升级"}));
   EXPECT_EQ(shown.tag, app::AppDelegate::kPushUpdateAlertTag);
-  ASSERT_TRUE(testsupport::spinUntil([&] { return application().openedUrls().size() == before + 1; }));
+  ASSERT_TRUE(
+      testsupport::spinUntil([&] { return testsupport::seen(application().openedUrls().size()) == before + 1; }));
   EXPECT_EQ(application().openedUrls().back(), app::storePageUrl());
 
   AlertView::queueAnswer(0);  // "取消" opens nothing

@@ -40,6 +40,7 @@
 namespace apptest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 using Composer = BlogQuickSendViewController;
 using States = std::map<std::string, bool>;  // network -> shown bound
@@ -86,7 +87,7 @@ class ShareAccountScreens : public AppTest {
       kit::BarButtonItem* back = nav->topViewController()->navigationItem().leftBarButtonItem();
       kit::simulate::layoutAll();
       if (!back || !back->customView() || !kit::simulate::tap(*back->customView()) ||
-          !spinUntil([&] { return nav->viewControllers().size() < depth; }))
+          !spinUntil([&] { return seen(nav->viewControllers().size()) < depth; }))
         return false;
     }
     return true;

@@ -95,7 +95,8 @@ TEST_F(ShareFromListTest, WeixinAnswersThroughTheAppAndTheCommunityPostFollows) 
   ASSERT_TRUE(kit::simulate::tap(screen->sendButton()));
 
   // WeChat runs, answers through `lumora URL`, and the app is active again with the answer taken.
-  ASSERT_TRUE(testsupport::spinUntil([&] { return application().state() == kit::ApplicationState::Active; }, 60s));
+  ASSERT_TRUE(testsupport::spinUntil(
+      [&] { return testsupport::seen(application().state()) == kit::ApplicationState::Active; }, 60s));
   ASSERT_TRUE(testsupport::spinUntil([&] { return !list_->presentedViewController(); }, 60s))
       << "the community post follows WeChat's answer and the screen closes";
   const auto posts = standin().requests().withPathEnding("weibo_post.php");

@@ -36,6 +36,7 @@ namespace apptest {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::seen;
 using testsupport::spinUntil;
 
 enum class Fault { TargetAway, NoAccess, FolderInPlace };
@@ -134,7 +135,7 @@ TEST_P(UnreadableSettingsTest, TheLaunchRunsOnDefaultsWritesNothingAndTheSavedVa
   // First-run values in memory: the guide, then two changes of a setting, told once.
   endTheGuide();
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(spinUntil([] { return notSavedAlerts() == 1; }));
+  ASSERT_TRUE(spinUntil([] { return seen(notSavedAlerts()) == 1; }));
   ASSERT_TRUE(tapAlertButton("确定"));
   tapTheDownloadSwitch(*delegate);
   tapTheDownloadSwitch(*delegate);

@@ -110,7 +110,7 @@ TEST_F(UpdateCheckTest, OnAFirstStartTheGuideComesBeforeTheOffer) {
 
   guide->scrollView().setContentOffset({320, 0});
   ASSERT_TRUE(kit::simulate::tap(*guide->endButton()));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return offerAlerts().size() == 1; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(offerAlerts().size()) == 1; }));
   EXPECT_EQ(offerAlerts()[0].title, "新版本(2.1)下载");
   EXPECT_EQ(rootAs<GuideViewController>(*delegate), nullptr);
 }
@@ -142,7 +142,7 @@ TEST_F(UpdateCheckTest, UpdateNowOpensOnlyAWebAddressOrTheStorePage) {
     launch();
     ASSERT_EQ(offerAlerts().size(), c.offered ? 1u : 0u);
     if (c.offered) {
-      ASSERT_TRUE(testsupport::spinUntil([&] { return openedCount() == before + 1; }));
+      ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(openedCount()) == before + 1; }));
       EXPECT_EQ(application().openedUrls().back(), c.appUrl);
     }
     EXPECT_TRUE(testsupport::spinUntil([] { return AlertView::visibleAlerts().empty(); }));
@@ -157,7 +157,7 @@ TEST_F(UpdateCheckTest, UpdateNowSaysSoWhenNothingOpensTheLink) {
   offer("3.0", "itms-apps://store.example/lumora");
   launch();
   tapUpdateNow();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return linkNotOpenedAlerts().size() == 1; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(linkNotOpenedAlerts().size()) == 1; }));
   EXPECT_NE(linkNotOpenedAlerts()[0].message.find("itms-apps://store.example/lumora"), std::string::npos);
 }
 
@@ -181,10 +181,10 @@ TEST_F(UpdateCheckTest, UpdateNowOpensTheStandinsDownloadPage) {
   const std::size_t before = openedCount();
   launch();
   tapUpdateNow();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return openedCount() == before + 1; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(openedCount()) == before + 1; }));
   EXPECT_EQ(application().openedUrls().back(), page);
   if (window) {
-    const bool told = testsupport::spinUntil([&] { return linkNotOpenedAlerts().size() == 1; });
+    const bool told = testsupport::spinUntil([&] { return testsupport::seen(linkNotOpenedAlerts().size()) == 1; });
     ::setenv("PATH", oldPath.c_str(), 1);
     ASSERT_TRUE(told) << "the failed opener is reported";
     EXPECT_NE(linkNotOpenedAlerts()[0].message.find(page), std::string::npos);
@@ -247,7 +247,7 @@ TEST_F(UpdateCheckTest, ATricklingServiceEndsTheCheckAtTheSharedDeadline) {
   EXPECT_TRUE(offerAlerts().empty());
 
   manager.checkUpdate();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return manager.checksFinished() == 2; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(manager.checksFinished()) == 2; }));
   EXPECT_EQ(offerAlerts().size(), 1u);
 }
 
@@ -258,7 +258,7 @@ TEST_F(UpdateCheckTest, AnAskedForCheckAlsoSaysWhenNothingIsNew) {
   app::AppUpdateManager manager;
   manager.setMode(1);
   manager.checkUpdate();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return manager.checksFinished() == 1; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(manager.checksFinished()) == 1; }));
   ASSERT_FALSE(AlertView::shownLog().empty());
   EXPECT_EQ(AlertView::shownLog().back().title, "没有发现新版本");
   EXPECT_EQ(AlertView::shownLog().back().message, "太好了，已经是最新版");
@@ -268,7 +268,7 @@ TEST_F(UpdateCheckTest, AnAskedForCheckAlsoSaysWhenNothingIsNew) {
   kit::UserDefaults::standard().set("version_not_remind", "2.1");
   offer("2.1");
   manager.checkUpdate();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return manager.checksFinished() == 2; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(manager.checksFinished()) == 2; }));
   EXPECT_EQ(AlertView::shownLog().back().title, "新版本(2.1)下载");
   EXPECT_EQ(AlertView::shownLog().back().buttons, (std::vector<std::string>{"取消", "马上升级"}));
 }

@@ -34,7 +34,7 @@ class VersionCheckOperationTest : public AppTest {
     op.setDelegate(kit::Guarded<app::PTYCheckVersionDelegate>(&listener, listener.guard.token()));
     kit::OperationQueue queue;
     op.addTo(queue);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return queue.operationCount() == 0; }));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(queue.operationCount()) == 0; }));
     kit::processEvents();
     return listener.versions;
   }
@@ -61,11 +61,11 @@ TEST_F(VersionCheckOperationTest, AnOperationHandsItsUserInfoBackUnlessCancelled
   kit::Guarded<app::PTYOperationDelegate> delegate(&listener, listener.guard.token());
   kit::OperationQueue queue;
   app::PTYOperation(app::UserInfo{{"page", "1"}}, delegate).addTo(queue);
-  ASSERT_TRUE(testsupport::spinUntil([&] { return listener.finished.size() == 1; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(listener.finished.size()) == 1; }));
   EXPECT_EQ(listener.finished[0].at("page"), "1");
 
   app::PTYOperation(app::UserInfo{{"page", "2"}}, delegate).addTo(queue).cancel();
-  EXPECT_TRUE(testsupport::spinUntil([&] { return queue.operationCount() == 0; }));
+  EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(queue.operationCount()) == 0; }));
   testsupport::spinFor(std::chrono::milliseconds(20));  // the cancelled one reports nothing
   EXPECT_EQ(listener.finished.size(), 1u);
 }

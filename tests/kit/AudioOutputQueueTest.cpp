@@ -18,6 +18,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -78,7 +79,7 @@ TEST_F(AudioOutputQueueTest, PlaysBuffersInClockTimeWritesThemAndDrainsOnStop) {
   EXPECT_TRUE(done_.empty()) << "nothing plays before its time has passed";
 
   clock_.advance(64ms);  // one buffer's length
-  ASSERT_TRUE(spinUntil([&] { return done_.size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(done_.size()) == 1; }));
   EXPECT_NEAR(queue_->currentTime(), 0.064, 1e-9);
 
   queue_->stop(false);  // plays out what is queued, then ends
@@ -133,7 +134,7 @@ TEST_F(AudioOutputQueueTest, PauseHoldsTheQueueUntilStartedAgain) {
   EXPECT_GE(queue_->queuedBuffers(), 3u);
   ASSERT_TRUE(queue_->start());
   // The resumed speaker starts from whenever its thread looks: keep time moving until it is done.
-  ASSERT_TRUE(testsupport::stepClockUntil(clock_, 100ms, [&] { return done_.size() == 4; }));
+  ASSERT_TRUE(testsupport::stepClockUntil(clock_, 100ms, [&] { return seen(done_.size()) == 4; }));
 }
 
 TEST_F(AudioOutputQueueTest, VolumeScalesWhatIsHeardAndRatesOtherThan16kOr8kFail) {
@@ -142,7 +143,7 @@ TEST_F(AudioOutputQueueTest, VolumeScalesWhatIsHeardAndRatesOtherThan16kOr8kFail
   ASSERT_TRUE(queue_->enqueue(pcmOf(1000, 512), 0));
   ASSERT_TRUE(queue_->start());
   clock_.advance(64ms);
-  ASSERT_TRUE(spinUntil([&] { return done_.size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(done_.size()) == 1; }));
   const std::string file = heard();
   EXPECT_EQ(le32(file, 24), 8000u);
   EXPECT_EQ(file.substr(44), pcmOf(500, 512));

@@ -19,6 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::seen;
 using testsupport::spinUntil;
 using testsupport::writeWav;
 
@@ -49,7 +50,7 @@ class AudioQueueTest : public testsupport::KitTest {
   void stepOneBuffer() {
     const std::size_t before = buffers_.size();
     clock_.advance(150ms);
-    ASSERT_TRUE(spinUntil([&] { return buffers_.size() > before; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(buffers_.size()) > before; }));
   }
 
   kit::TestClock clock_;
@@ -106,7 +107,7 @@ TEST_F(AudioQueueTest, AStopBetweenBuffersStillDeliversWhatWasCaptured) {
   stepOneBuffer();
   clock_.advance(75ms);
   queue_->stop();
-  ASSERT_TRUE(spinUntil([&] { return buffers_.size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(buffers_.size()) == 2; }));
   EXPECT_EQ(buffers_[1].size(), 2400u);
   EXPECT_FALSE(queue_->isRunning());
 }
@@ -136,7 +137,7 @@ TEST_F(AudioQueueTest, InjectedFailuresRefuseAStartAndEndARecording) {
   ASSERT_TRUE(queue_->start());
 
   kit::AudioQueue::simulateDeviceLoss();
-  ASSERT_TRUE(spinUntil([&] { return lost_ == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(lost_) == 1; }));
   EXPECT_FALSE(queue_->isRunning());
 }
 

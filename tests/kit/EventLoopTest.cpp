@@ -20,6 +20,7 @@
 #include "support/TempHome.h"
 
 using namespace std::chrono_literals;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -44,7 +45,7 @@ TEST_F(EventLoopTest, CallsFromAnyThreadRunOnTheMainThreadInOrder) {
       });
   });
   worker.join();
-  ASSERT_TRUE(spinUntil([&] { return order.size() == 100; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(order.size()) == 100; }));
   for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
   EXPECT_EQ(std::count(onMain.begin(), onMain.end(), true), 100);
 }
@@ -98,7 +99,7 @@ TEST_F(EventLoopTest, DeferredCallsOfADeadOwnerAreDropped) {
   Receiver witness;
   kit::runOnMain(witness.guard, [&] { ++witness.calls; });
   kit::callAfter(witness.guard, 10ms, [&] { ++witness.calls; });
-  ASSERT_TRUE(spinUntil([&] { return witness.calls == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(witness.calls) == 2; }));
   EXPECT_EQ(delivered, 0);
   EXPECT_FALSE(token.alive());
 }
@@ -108,7 +109,7 @@ TEST_F(EventLoopTest, CancelledDelayedCallsDoNotRunButLaterOnesDo) {
   kit::callAfter(receiver.guard, 20ms, [&] { receiver.calls += 1; });
   receiver.guard.cancelDelayedCalls();
   kit::callAfter(receiver.guard, 20ms, [&] { receiver.calls += 10; });
-  ASSERT_TRUE(spinUntil([&] { return receiver.calls != 0; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(receiver.calls) != 0; }));
   spinFor(40ms);  // the cancelled call would have run by now
   EXPECT_EQ(receiver.calls, 10);
 }
@@ -123,8 +124,8 @@ TEST_F(EventLoopTest, DelayedCallsWaitingCountAsRunningTimers) {
   kit::callAfter(gone->guard, 50ms, [] {});
   gone.reset();
   EXPECT_EQ(kit::runningTimers().size(), before + 2) << "two calls wait for their time";
-  ASSERT_TRUE(spinUntil([&] { return receiver.calls == 1; }));
-  EXPECT_TRUE(spinUntil([&] { return kit::runningTimers().size() == before; })) << "a call that ran still counts";
+  ASSERT_TRUE(spinUntil([&] { return seen(receiver.calls) == 1; }));
+  EXPECT_TRUE(spinUntil([&] { return seen(kit::runningTimers().size()) == before; })) << "a call that ran still counts";
 }
 
 // Delayed calls on the kit clock wait for a test clock to move, in order of their deadlines; those
@@ -143,12 +144,12 @@ TEST_F(EventLoopTest, ClockCallsRunWhenTheClockHasMoved) {
   spinFor(60ms);  // the clock stands still
   EXPECT_TRUE(order.empty()) << "the clock stands still";
   clock.advance(300ms);
-  ASSERT_TRUE(spinUntil([&] { return order.size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(order.size()) == 1; }));
   clock.advance(199ms);
   spinFor(60ms);  // 1 ms short of the next deadline
   EXPECT_EQ(order, std::vector<int>{200});
   clock.advance(1ms);
-  ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(order.size()) == 2; }));
   EXPECT_EQ(order, (std::vector<int>{200, 500}));
 }
 
@@ -159,7 +160,7 @@ TEST_F(EventLoopTest, TimersFireOnceOrRepeatAndStopWithTheirOwner) {
   auto repeating = std::make_unique<kit::Timer>();
   int ticks = 0;
   repeating->start(5ms, true, [&] { ++ticks; });
-  ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(ticks) >= 3; }));
   EXPECT_EQ(receiver.calls, 100);
   EXPECT_FALSE(once.isActive());
   repeating.reset();  // destroying the timer stops it
@@ -190,7 +191,7 @@ TEST_F(EventLoopTest, BackgroundWorkReportsOnTheMainThreadOnlyToALiveOwner) {
         result = value;
         resultOnMain = kit::isMainThread();
       });
-  ASSERT_TRUE(spinUntil([&] { return result != 0; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(result) != 0; }));
   EXPECT_EQ(result, 42);
   EXPECT_TRUE(resultOnMain);
 
@@ -211,7 +212,7 @@ TEST_F(EventLoopTest, BackgroundWorkReportsOnTheMainThreadOnlyToALiveOwner) {
   receiver.reset();
   ASSERT_TRUE(spinUntil([&] { return sawCancel.load(); }));
   // Once the worker has returned, a report it made is already on the main loop's queue.
-  ASSERT_TRUE(spinUntil([] { return kit::detachedWorkRunning() == 0; }));
+  ASSERT_TRUE(spinUntil([] { return seen(kit::detachedWorkRunning()) == 0; }));
   kit::processEvents();
   EXPECT_FALSE(called);
 }

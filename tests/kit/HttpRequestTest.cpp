@@ -37,6 +37,7 @@ using namespace std::chrono_literals;
 using standins::Fault;
 using testsupport::PacedReply;
 using testsupport::paceUntilEnded;
+using testsupport::seen;
 using testsupport::spinUntil;
 
 namespace {
@@ -436,11 +437,11 @@ TEST_F(HttpRequestTest, CancelledRequestsAndRequestsOfDeadOwnersCallNobody) {
   auto owner = std::make_unique<kit::LifeGuard>();
   auto orphan = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
   auto second = startWatched(orphan, *owner);
-  ASSERT_TRUE(spinUntil([&] { return standin.requests().count() >= 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin.requests().count()) >= 1; }));
   owner.reset();  // the screen went away while its request ran
 
   // Both delayed outcomes reach the main thread, and nobody hears of them.
-  ASSERT_TRUE(spinUntil([] { return kit::httpRequestsUnderway() == 0; }));
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_FALSE(first->done());
   EXPECT_FALSE(second->done());
   EXPECT_FALSE(cancelled->isFinished());
@@ -454,7 +455,7 @@ TEST_F(HttpRequestTest, ARequestIsUnderwayUntilItsOutcomeReachedTheMainThread) {
   standin.misbehaviour().add({.fault = Fault::Hold, .match = "get_recommend_cookbook.php"});
   auto request = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
   auto outcome = startWatched(request, guard);
-  ASSERT_TRUE(spinUntil([&] { return standin.requests().inFlight() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin.requests().inFlight()) == 1; }));
   EXPECT_EQ(kit::httpRequestsUnderway(), 1u);
   standin.misbehaviour().releaseAll();
   ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
@@ -663,7 +664,7 @@ TEST_F(HttpRequestTest, ARequestMarkedSentOnceGoesOnceAndIsToldUnanswered) {
   hung->setTimeout(1s);
   hung->setRetriesOnTimeout(2);
   auto outcome = startWatched(hung, guard);
-  ASSERT_TRUE(spinUntil([&] { return sendings() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(sendings()) == 1; }));
   ASSERT_TRUE(spinUntil([&] {
     timeouts.clock.advance(2s);
     return outcome->done();
@@ -813,7 +814,7 @@ TEST_F(HttpRequestTest, ARequestNeverSentWholeIsToldApartFromOneSentWholeAndUnan
     auto outcome = startWatched(post, guard);
     // Only a held post waits for its time-out, which runs once the service has the post whole.
     if (c.fault == Fault::Hang) {
-      ASSERT_TRUE(spinUntil([&] { return standin.requests().count() == 1; }));
+      ASSERT_TRUE(spinUntil([&] { return seen(standin.requests().count()) == 1; }));
       timeouts.clock.advance(2s);
     }
     ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
@@ -912,7 +913,7 @@ TEST_F(HttpRequestTest, APostWrittenWholeWithNoSoundAnswerIsUnansweredWhateverCa
     post->setRetriesOnTimeout(2);
     auto outcome = startWatched(post, guard);
     if (c.then == Then::Hold) {
-      ASSERT_TRUE(spinUntil([&] { return server.requests() == 1; }));
+      ASSERT_TRUE(spinUntil([&] { return seen(server.requests()) == 1; }));
       timeouts.clock.advance(2s);
     }
     ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
@@ -1030,7 +1031,7 @@ TEST_F(HttpRequestTest, NetworkQueueRunsAtMostItsLimitAndReportsTheEnd) {
   second.go(guard);
   second.cancelAll();
   // Every outcome has reached the main thread: a request that was not stopped would be heard.
-  ASSERT_TRUE(spinUntil([] { return kit::httpRequestsUnderway() == 0; }));
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_FALSE(heard);
   EXPECT_EQ(second.requestsCount(), 0u);
 }

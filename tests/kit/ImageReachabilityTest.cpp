@@ -184,7 +184,7 @@ TEST_F(ReachabilityInterfacesTest, AStillNotifierRunsNoTimerYetHearsLinksChange)
   useInterfaces({{"eth0", "down"}});
   ASSERT_TRUE(testsupport::spinUntil([&] { return announced == std::vector<int>{kit::NotReachable}; }));
   useInterfaces({{"eth0", "down"}, {"wlan0", "up", true}});  // a link that comes
-  ASSERT_TRUE(testsupport::spinUntil([&] { return announced.size() == 2; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(announced.size()) == 2; }));
   EXPECT_EQ(announced.back(), kit::ReachableViaWiFi);
   EXPECT_TRUE(kit::runningTimers().empty());
   internet.stopNotifier();

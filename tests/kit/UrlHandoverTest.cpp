@@ -20,6 +20,7 @@
 
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 class UrlHandoverTest : public testsupport::KitTest {
@@ -65,7 +66,7 @@ TEST_F(UrlHandoverTest, SilentCallersDoNotHoldUpAUrl) {
   }
   std::atomic<int> sent{-1};
   std::thread sender([&] { sent = kit::UrlHandover::send("lumoratest://after-silence").has_value() ? 1 : 0; });
-  const bool done = spinUntil([&] { return sent.load() >= 0; });
+  const bool done = spinUntil([&] { return seen(sent.load()) >= 0; });
   sender.join();
   ASSERT_TRUE(done);
   EXPECT_EQ(sent.load(), 1);

@@ -102,7 +102,7 @@ TEST_F(LocationManagerTest, TimeLimitHandsOverTheBestFixOrFails) {
   LocationManager empty(&nobody);
   empty.getCurrentLocation();
   clock_.advance(7s);
-  ASSERT_TRUE(testsupport::spinUntil([&] { return nobody.failures == 1; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(nobody.failures) == 1; }));
   EXPECT_TRUE(nobody.finals.empty());
 }
 

@@ -38,7 +38,8 @@ TEST_F(NetworkReachabilityTest, saysMobileDataUntilAnsweredThenFollowsItsHost) {
     EXPECT_TRUE(network.isChecking());
     ASSERT_TRUE(checkEnds());
   }
-  ASSERT_TRUE(testsupport::spinUntil([&] { return network.networkType() == kit::ReachableViaWiFi; }));
+  ASSERT_TRUE(
+      testsupport::spinUntil([&] { return testsupport::seen(network.networkType()) == kit::ReachableViaWiFi; }));
   EXPECT_FALSE(NetworkReachability::needsChecking());
 
   // Another monitor's news is not our host's.
@@ -54,7 +55,8 @@ TEST_F(NetworkReachabilityTest, saysMobileDataUntilAnsweredThenFollowsItsHost) {
   EXPECT_TRUE(network.isChecking());
   testsupport::useNetworkInterfaces(home().path(), {{"wwan0", "up"}});
   // A check begun before the link came up may still hear "none" and begin the next one.
-  ASSERT_TRUE(testsupport::spinUntil([&] { return network.networkType() == kit::ReachableViaWWAN; }));
+  ASSERT_TRUE(
+      testsupport::spinUntil([&] { return testsupport::seen(network.networkType()) == kit::ReachableViaWWAN; }));
   EXPECT_FALSE(NetworkReachability::needsChecking());
 }
 

@@ -46,7 +46,8 @@ class ReportingTest : public testsupport::KitTest {
     reporting().registerApp("305_2", "2");
   }
   void TearDown() override {
-    EXPECT_TRUE(testsupport::spinUntil([] { return Reporting::sharedInstance().uploadsInFlight() == 0; }));
+    EXPECT_TRUE(
+        testsupport::spinUntil([] { return testsupport::seen(Reporting::sharedInstance().uploadsInFlight()) == 0; }));
     kit::Clock::install(nullptr);
     standin_.reset();
     testsupport::KitTest::TearDown();
@@ -71,7 +72,7 @@ class ReportingTest : public testsupport::KitTest {
   // Uploads the queue and waits until every upload has ended.
   void uploadAndWait() {
     reporting().reportEvents();
-    ASSERT_TRUE(testsupport::spinUntil([] { return reporting().uploadsInFlight() == 0; }));
+    ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::seen(reporting().uploadsInFlight()) == 0; }));
   }
 
   std::vector<std::string> queuedFiles() {
@@ -180,12 +181,12 @@ TEST_F(ReportingTest, eventsQueuedDuringAnUploadAreKeptAndSentOnce) {
   standin_->misbehaviour().add({standins::Fault::Delay, 400ms, "phone_tj_post", 1});
   auto expected = pushSequence(112004, 0, 2);
   reporting().reportEvents();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return uploads() == 1; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(uploads()) == 1; }));
   // A second upload of the same file while the first runs must not start.
   reporting().reportEvents();
   const auto late = pushSequence(112004, 2, 4);
   expected.insert(expected.end(), late.begin(), late.end());
-  ASSERT_TRUE(testsupport::spinUntil([] { return reporting().uploadsInFlight() == 0; }));
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::seen(reporting().uploadsInFlight()) == 0; }));
   EXPECT_EQ(uploads(), 1u);
   EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"reporting-0"})) << "the late events stay queued";
 
@@ -257,7 +258,7 @@ TEST_F(ReportingTest, aTricklingServiceEndsTheUploadAtTheSharedDeadline) {
   standin_->misbehaviour().add({standins::Fault::Trickle, 300ms, "phone_tj_post.php", 1});
   testsupport::SteppedTimeouts timeouts;
   reporting().reportEvents();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return uploads() == 1; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(uploads()) == 1; }));
   const auto stepped = timeouts.stepUntil([] { return reporting().uploadsInFlight() == 0; }, 1s, 40);
   ASSERT_TRUE(stepped) << "the upload was still connected after 40 s";
   EXPECT_GE(*stepped, 20s);
@@ -342,7 +343,7 @@ TEST_F(ReportingTest, aCrashReportGoesOnlyWhenTheReplySaysItWasTaken) {
     {
       testsupport::LogCapture log;
       reporting().registerApp("305_2", "2");
-      ASSERT_TRUE(testsupport::spinUntil([] { return reporting().uploadsInFlight() == 0; }));
+      ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::seen(reporting().uploadsInFlight()) == 0; }));
       EXPECT_EQ(log.count("crash report kept, not taken"), reply.logged ? 1u : 0u) << log.text();
       EXPECT_FALSE(log.contains(kPortalPageText)) << log.text();
     }
@@ -388,7 +389,8 @@ TEST_F(ReportingTest, reportsEscapeEachValueOnItsOwn) {
   clock.advance(30s);
   reporting().reportStartInfo();
   reporting().reportTag("a&b=c d");
-  ASSERT_TRUE(testsupport::spinUntil([&] { return standin_->requests().withPathEnding("phone_tj.php").size() == 2; }));
+  ASSERT_TRUE(testsupport::spinUntil(
+      [&] { return testsupport::seen(standin_->requests().withPathEnding("phone_tj.php").size()) == 2; }));
 
   const auto requests = standin_->requests().withPathEnding("phone_tj.php");
   const auto& env = requests[0].param("sub_type") == "env" ? requests[0] : requests[1];

@@ -58,6 +58,7 @@
 
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 constexpr auto kWait = std::chrono::seconds(60);
 
@@ -292,7 +293,8 @@ class LeavingOriginTest : public PartnerPages, public ::testing::WithParamInterf
       redirectNext(row.status, elsewhere_.origin());
       testsupport::submitPartnerLogIn(*page.web(), "allow");
     }
-    ASSERT_TRUE(spinUntil([&] { return redirected_().size() > before; }, kWait)) << "the page never asked its service";
+    ASSERT_TRUE(spinUntil([&] { return seen(redirected_().size()) > before; }, kWait))
+        << "the page never asked its service";
     EXPECT_EQ(redirected_().back().method, row.method == Method::Get ? "GET" : "POST");
     ASSERT_TRUE(spinUntil(
         [&] {

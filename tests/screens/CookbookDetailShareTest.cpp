@@ -64,6 +64,7 @@ namespace screentest {
 namespace {
 
 using std::chrono::milliseconds;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 using Composer = BlogQuickSendViewController;
@@ -142,7 +143,7 @@ class CookbookDetailShareTest : public DetailTest {
   }
   bool slidUp(Composer& composer) {
     const double up = composer.view().bounds().height() - Composer::kChooserHeight;
-    return spinUntil([&] { return chooserOf(composer)->frame().y() == up; });
+    return spinUntil([&] { return seen(chooserOf(composer)->frame().y()) == up; });
   }
   void choose(Composer& composer, int tag) {
     kit::View* chooser = chooserOf(composer);
@@ -163,7 +164,7 @@ class CookbookDetailShareTest : public DetailTest {
     ASSERT_TRUE(spinUntil([] { return hudFinishedWith(Composer::kSucceeded); }));
     kit::ProgressHud::clearFinishedLog();  // a later post waits for a notice of its own
     step(milliseconds(510));
-    ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(composerShown()) == nullptr; }));
   }
 
   // The QQ log-in in the web page (no QQ Zone app), against a QQ Connect stand-in of its own.
@@ -214,7 +215,7 @@ class CookbookDetailShareTest : public DetailTest {
     ASSERT_NE(composer, nullptr);
     choose(*composer, Composer::kItemQZone);
     step(milliseconds(210));
-    ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(composerShown()) == nullptr; }));
     ASSERT_NE(detail.shareSignInStarted(), nullptr);
     TencentOAuth* oauth = qzoneLogIn();
     ASSERT_NE(oauth, nullptr);
@@ -280,7 +281,7 @@ TEST_F(CookbookDetailShareTest, TheShareButtonOpensTheChooserOverTheRecipe) {
   // Cancel: the composer goes once the chooser is down.
   choose(*composer, Composer::kItemCancel);
   step(milliseconds(310));
-  ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(composerShown()) == nullptr; }));
 }
 
 // Every label of the chooser reads on its ground, bound network or not: in each item's label band
@@ -303,7 +304,7 @@ TEST_F(CookbookDetailShareTest, TheChoosersLabelsReadOnItsGround) {
   }
   choose(*composer, Composer::kItemCancel);
   step(milliseconds(310));
-  ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(composerShown()) == nullptr; }));
 }
 
 // A double click on the share button opens the chooser once and chooses nothing: its second click,
@@ -331,7 +332,7 @@ TEST_F(CookbookDetailShareTest, ADoubleClickOnTheShareButtonChoosesNothing) {
   EXPECT_EQ(chooserOf(*composer)->frame().y(), composer->view().bounds().height() - Composer::kChooserHeight);
 
   choose(*composer, Composer::kItemQZone);
-  ASSERT_TRUE(spinUntil([&] { return shares() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(shares()) == 1; }));
   expectNoticeThenRemoval();
   EXPECT_EQ(shares(), 1u);
 }
@@ -393,7 +394,7 @@ TEST_F(CookbookDetailShareTest, PressesDuringAPostPostNothingMore) {
     kit::View* vanu = chooserOf(*composer)->viewWithTag(Composer::kItemVanu);
     const kit::Point vanuAt = vanu->convertRectTo(vanu->bounds(), nullptr).center();
     ASSERT_TRUE(kit::simulate::tap(*vanu));
-    ASSERT_TRUE(spinUntil([&] { return posts() == before + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(posts()) == before + 1; }));
     for (int press = 0; press < 3; ++press) {
       step(spacing);
       kit::simulate::tapScreen(vanuAt);
@@ -405,7 +406,7 @@ TEST_F(CookbookDetailShareTest, PressesDuringAPostPostNothingMore) {
     kit::simulate::tapScreen(vanuAt);
     kit::simulate::tapScreen(shareAt);
     step(milliseconds(510));
-    ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(composerShown()) == nullptr; }));
     EXPECT_EQ(posts(), before + 1);
   }
 }
@@ -418,7 +419,7 @@ TEST_F(CookbookDetailShareTest, ASinaLogInEndsInASinaShare) {
   ASSERT_NE(composer, nullptr);
   choose(*composer, Composer::kItemSina);
   step(milliseconds(210));
-  ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(composerShown()) == nullptr; }));
   SinaWeiboAuthorizeView* page = nullptr;
   ASSERT_TRUE(spinUntil(
       [&] {
@@ -432,7 +433,7 @@ TEST_F(CookbookDetailShareTest, ASinaLogInEndsInASinaShare) {
   EXPECT_TRUE(account.on);
   EXPECT_EQ(account.uid, std::to_string(standins::sina::kTestUid));
   EXPECT_TRUE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
-  ASSERT_TRUE(spinUntil([&] { return sina_->service().statuses().size() == 1; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(sina_->service().statuses().size()) == 1; }, kPageWait));
   EXPECT_FALSE(sina_->service().statuses()[0].picture.empty()) << "Sina Weibo gets the picture's data";
   expectNoticeThenRemoval();
 }
@@ -480,7 +481,7 @@ TEST_F(CookbookDetailShareTest, ATencentWeiboLogInEndsInATencentWeiboShare) {
   ASSERT_NE(composer, nullptr);
   choose(*composer, Composer::kItemTencent);
   step(milliseconds(210));
-  ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(composerShown()) == nullptr; }));
   step(milliseconds(110));
   TCWBAuthorizeViewController* page = nullptr;
   ASSERT_TRUE(spinUntil(
@@ -544,7 +545,7 @@ TEST_F(CookbookDetailShareTest, AQZoneShareChosenBeforeTheLogInsOwnPostsOnce) {
     Composer* composer = openChooser(detail);
     ASSERT_NE(composer, nullptr);
     choose(*composer, Composer::kItemQZone);
-    ASSERT_TRUE(spinUntil([&] { return shares() == before + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(shares()) == before + 1; }));
     if (!held) {
       ASSERT_TRUE(spinUntil([] { return hudFinishedWith(Composer::kSucceeded); }));
     }
@@ -602,7 +603,7 @@ TEST_F(CookbookDetailShareTest, EachPartnerLogInPageOpensAndClosesOverAndOver) {
       ASSERT_NE(composer, nullptr);
       choose(*composer, network.item);
       step(milliseconds(210));
-      ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+      ASSERT_TRUE(spinUntil([&] { return seen(composerShown()) == nullptr; }));
       step(milliseconds(110));
       kit::WebView* web = nullptr;
       ASSERT_TRUE(spinUntil(
@@ -618,8 +619,8 @@ TEST_F(CookbookDetailShareTest, EachPartnerLogInPageOpensAndClosesOverAndOver) {
       ASSERT_NE(close, nullptr);
       ASSERT_TRUE(kit::simulate::tap(*close));
       step(milliseconds(510));
-      ASSERT_TRUE(spinUntil([&] { return network.page() == nullptr; }, kPageWait));
-      ASSERT_TRUE(spinUntil([&] { return kit::Window::keyWindow() == &window(); }, kPageWait));
+      ASSERT_TRUE(spinUntil([&] { return seen(network.page()) == nullptr; }, kPageWait));
+      ASSERT_TRUE(spinUntil([&] { return seen(kit::Window::keyWindow()) == &window(); }, kPageWait));
     }
   }
   EXPECT_TRUE(kit::AlertView::shownLog().empty()) << "a closed page is no failure";

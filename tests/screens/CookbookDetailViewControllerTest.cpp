@@ -39,6 +39,7 @@ namespace {
 
 using uitest::findLabel;
 
+using testsupport::seen;
 using testsupport::spinUntil;
 using Detail = CookbookDetailViewController;
 
@@ -54,10 +55,10 @@ TEST_F(CookbookDetailViewControllerTest, OpensFromTheHomeScreenWithEverySection)
   tabs->setViewControllers({std::make_shared<kit::NavigationController>(home), std::make_shared<kit::ViewController>(),
                             std::make_shared<kit::ViewController>(), std::make_shared<kit::ViewController>()});
   window().setRootViewController(tabs);
-  ASSERT_TRUE(spinUntil([&] { return home->numberShown() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(home->numberShown()) == 10; }));
   ASSERT_TRUE(kit::simulate::tapAt(*home->subjectViews()[0], {160, 300}));
   kit::NavigationController& stack = *home->navigationController();
-  ASSERT_TRUE(spinUntil([&] { return stack.viewControllers().size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(stack.viewControllers().size()) == 2; }));
   auto* detail = dynamic_cast<Detail*>(stack.topViewController());
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->cookItem().cbId, home->cookItems()[0].cbId);
@@ -91,7 +92,7 @@ TEST_F(CookbookDetailViewControllerTest, PicturesComeFromTheCacheTheSecondTime) 
   Detail& first = openDetail(item);
   ASSERT_TRUE(spinUntil([&] { return picturesShown(first); }));
   EXPECT_EQ(pictureRequests(), 5u);
-  ASSERT_TRUE(spinUntil([&] { return announced.count == 4; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(announced.count) == 4; }));
   closeStack();
 
   Detail& second = openDetail(item);
@@ -135,7 +136,8 @@ TEST_F(CookbookDetailViewControllerTest, AFailedMainPictureOffersARetry) {
   item.stepList.clear();
   standin().misbehaviour().add({standins::Fault::CloseEarly, {}, "_m.jpg", 1});
   Detail& detail = openDetail(item);
-  ASSERT_TRUE(spinUntil([&] { return detail.cookbookImageView()->viewWithTag(Detail::kRetryLabelTag) != nullptr; }));
+  ASSERT_TRUE(
+      spinUntil([&] { return seen(detail.cookbookImageView()->viewWithTag(Detail::kRetryLabelTag)) != nullptr; }));
   auto* retry = dynamic_cast<kit::Label*>(detail.cookbookImageView()->viewWithTag(Detail::kRetryLabelTag));
   ASSERT_NE(retry, nullptr);
   EXPECT_EQ(retry->text(), Detail::kRetryText);
@@ -156,7 +158,7 @@ TEST_F(CookbookDetailViewControllerTest, TheScreenShowsBeforeSlowPicturesArrive)
     return n;
   };
   Detail& detail = openDetail(item);
-  ASSERT_TRUE(spinUntil([&] { return stepPicturesAsked() > 0; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(stepPicturesAsked()) > 0; }));
   ASSERT_EQ(stepViewsOf(detail).size(), 8u);
   EXPECT_NE(findLabel(detail.view(), item.stepList[7].makingDetail), nullptr);
   for (const auto& step : stepViewsOf(detail)) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");

@@ -18,6 +18,7 @@
 namespace searchtest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 // Shown on screen: in a window, and neither it nor a view around it hidden.
@@ -96,7 +97,7 @@ TEST_F(ListLoadTest, AHeldLoadShowsOnlyThatItIsUnderWay) {
     standin().misbehaviour().add({.fault = standins::Fault::Hold, .match = list.path});
     const std::size_t before = requestsEnding(list.path);
     kit::ViewController& screen = list.open(*this);
-    ASSERT_TRUE(spinUntil([&] { return requestsEnding(list.path) == before + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(requestsEnding(list.path)) == before + 1; }));
     kit::simulate::layoutAll();
     EXPECT_TRUE(list.spinning(screen));
     for (const std::string& text : list.notWhileLoading)
@@ -120,7 +121,7 @@ TEST_F(ListLoadTest, AReplyThatDoesNotParseSaysSoAndATapLoadsAgain) {
     })) << "the failure is told where the list would be";
     EXPECT_FALSE(list.spinning(screen));
     ASSERT_TRUE(kit::simulate::tap(*failed));
-    ASSERT_TRUE(spinUntil([&] { return requestsEnding(list.path) == before + 2; })) << "a tap loads again";
+    ASSERT_TRUE(spinUntil([&] { return seen(requestsEnding(list.path)) == before + 2; })) << "a tap loads again";
     ASSERT_TRUE(spinUntil([&] {
       kit::simulate::layoutAll();
       return !list.spinning(screen) && !shownLabel(screen.view(), list.failedText);

@@ -37,6 +37,7 @@
 namespace screentest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 using ListScreen = ListViewController;
 using Strings = std::vector<std::string>;
@@ -304,7 +305,7 @@ TEST_F(ListViewControllerTest, DeletingARecipePostsItAndResetsTheDetailButton) {
   ASSERT_NE(std::any_cast<CookItem>(&posts.lastObject), nullptr);
   EXPECT_EQ(std::any_cast<CookItem>(posts.lastObject).cbId, item.cbId);
   EXPECT_EQ(kit::imageName(detail.addButton().currentImage()), "add_to_list.png");
-  ASSERT_TRUE(spinUntil([&] { return shoppingList().tableView().numberOfSections() == 3; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(shoppingList().tableView().numberOfSections()) == 3; }));
 }
 
 // The sheet names its recipe: a head row still sliding up (its button not yet refilled by the
@@ -323,7 +324,7 @@ TEST_F(ListViewControllerTest, DeletionsGoByRecipeUntilTheListIsEmpty) {
   for (const char* id : {"fish", "soup"}) EXPECT_FALSE(CookbookDBTools::checkIfInListDB(dish(id, ""))) << id;
   EXPECT_TRUE(CookbookDBTools::checkIfInListDB(dish("plain", "")));
   ASSERT_EQ(shoppingList().items().size(), 1u);
-  ASSERT_TRUE(spinUntil([&] { return shoppingList().tableView().numberOfSections() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(shoppingList().tableView().numberOfSections()) == 1; }));
 
   kit::ActionSheet::queueAnswer(0);
   ASSERT_TRUE(kit::simulate::tap(deleteButton(0)));
@@ -642,7 +643,7 @@ TEST_F(ListViewControllerTest, PicturesDownloadTwoAtATimeOnceEach) {
   screen.addImageUrlToQueue(urls[0], std::make_shared<kit::ImageView>());  // asked for already
   screen.addImageUrlToQueue("", std::make_shared<kit::ImageView>());
   EXPECT_EQ(screen.queuedDownloads(), 3u);
-  ASSERT_TRUE(spinUntil([&] { return asked() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(asked()) == 2; }));
   testsupport::spinFor(std::chrono::milliseconds(200));  // room for a third that should not come
   EXPECT_EQ(asked(), 2u) << "the third waits for a free place";
   for (const auto& view : views) EXPECT_TRUE(view->image().isNull());

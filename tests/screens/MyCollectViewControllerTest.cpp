@@ -29,6 +29,7 @@
 namespace screentest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 using Screen = MyCollectViewController;
 using Strings = std::vector<std::string>;
@@ -229,7 +230,7 @@ TEST_F(MyCollectViewControllerTest, TheBackKeyEndsManagementBeforeItLeaves) {
   EXPECT_FALSE(pushed->isEditableMode());
   EXPECT_EQ(stack(0).topViewController(), pushed.get());
   kit::simulate::pressEscape();
-  EXPECT_TRUE(spinUntil([&] { return stack(0).viewControllers().size() == 1; }));
+  EXPECT_TRUE(spinUntil([&] { return seen(stack(0).viewControllers().size()) == 1; }));
 }
 
 TEST_F(MyCollectViewControllerTest, ClearAllEmptiesTheStoreAfterAsking) {
@@ -397,7 +398,7 @@ TEST_F(MyCollectViewControllerTest, AListEmptiedElsewhereShowsItsEmptyState) {
 
   // The detail screen hides the tab bar: back to the home screen, then to the favourites tab.
   ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(stack(0).navigationBar())));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return stack(0).viewControllers().size() == 1; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return seen(stack(0).viewControllers().size()) == 1; }));
   tabs().setHidesBottomBarWhenPushed(false);  // as the home screen does on its return; the plain root here does not
   showTab(2);
   EXPECT_TRUE(screen.items().empty());
@@ -425,7 +426,7 @@ TEST_F(MyCollectViewControllerTest, AFavouriteKeptOnTheDetailScreenAppearsAtOnce
   EXPECT_EQ(favourites().tableView().numberOfRows(0), 2);
   // The detail screen hides the tab bar: back to the home screen, then to the favourites tab.
   ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(stack(0).navigationBar())));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return stack(0).viewControllers().size() == 1; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return seen(stack(0).viewControllers().size()) == 1; }));
   tabs().setHidesBottomBarWhenPushed(false);  // as the home screen does on its return; the plain root here does not
   showTab(2);
   EXPECT_EQ(rowTexts(favourites().tableView()), (Strings{item.cbName, "旧菜"}));

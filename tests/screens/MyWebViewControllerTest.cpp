@@ -21,6 +21,7 @@
 namespace screentest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 class MyWebViewControllerTest : public DetailTest {
@@ -65,14 +66,14 @@ TEST_F(MyWebViewControllerTest, ATipsLinkOpensThePageWhoseLinksStayInside) {
   auto* web = dynamic_cast<MyWebViewController*>(nav().topViewController());
   ASSERT_NE(web, nullptr);
   EXPECT_EQ(web->urlString(), page);
-  ASSERT_TRUE(spinUntil([&] { return web->title() == recipes[0].name; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(spinUntil([&] { return seen(web->title()) == recipes[0].name; }, std::chrono::seconds(30)));
   EXPECT_EQ(web->navigationItem().title(), recipes[0].name);
   EXPECT_FALSE(kit::ProgressPanel::hideIn(&web->view(), false));  // the overlay is gone already
   EXPECT_EQ(evaluate(web->webview(), "document.getElementById('next').getAttribute('target')"), "");
 
   // The page's new-window link now opens here, and the title follows.
   evaluate(web->webview(), "document.getElementById('next').click(); 'ok'");
-  ASSERT_TRUE(spinUntil([&] { return web->title() == recipes[1].name; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(spinUntil([&] { return seen(web->title()) == recipes[1].name; }, std::chrono::seconds(30)));
   EXPECT_EQ(standin().requests().withPathEnding(recipes[1].id + ".html").size(), 1u);
 
   web->goBack();
@@ -91,7 +92,7 @@ TEST_F(MyWebViewControllerTest, ThePageOpensAndClosesOverAndOver) {
     ASSERT_TRUE(kit::simulate::tap(*link));
     auto* web = dynamic_cast<MyWebViewController*>(nav().topViewController());
     ASSERT_NE(web, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return web->title() == recipes[0].name; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(spinUntil([&] { return seen(web->title()) == recipes[0].name; }, std::chrono::seconds(30)));
     if (desktop) {
       ASSERT_TRUE(spinUntil([&] { return web->webview().showsNativePage(); }, std::chrono::seconds(30)));
     }
@@ -99,7 +100,7 @@ TEST_F(MyWebViewControllerTest, ThePageOpensAndClosesOverAndOver) {
     ASSERT_NE(back, nullptr);
     ASSERT_NE(back->customView(), nullptr);
     ASSERT_TRUE(kit::simulate::tap(*back->customView()));
-    ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == detail; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(nav().topViewController()) == detail; }));
   }
 }
 
@@ -143,32 +144,32 @@ TEST_F(MyWebViewControllerTest, KeysAndTheBackButtonThePageDoesNotUseLeaveIt) {
     ASSERT_TRUE(spinUntil([&] { return web->title() == recipes[0].name && web->webview().showsNativePage(); }));
     for (int i = 1; i <= c.pagesBehind; ++i) {
       ASSERT_TRUE(kit::simulate::tapAt(web->webview(), linkCentre(web->webview(), "next")));
-      ASSERT_TRUE(spinUntil([&] { return web->title() == recipes[i].name; }));
+      ASSERT_TRUE(spinUntil([&] { return seen(web->title()) == recipes[i].name; }));
     }
     evaluate(web->webview(), std::string(c.pageScript) + "'ok'");
     if (c.input == Input::Escape) {
       ASSERT_TRUE(kit::simulate::tap(web->webview()));
-      ASSERT_TRUE(spinUntil([&] { return evaluate(web->webview(), "document.activeElement.id") == "field"; }))
+      ASSERT_TRUE(spinUntil([&] { return seen(evaluate(web->webview(), "document.activeElement.id")) == "field"; }))
           << "the click reached the page's field";
       kit::simulate::pressEscape();
     } else {
       for (int i = c.pagesBehind; i > 0; --i) {
         ASSERT_TRUE(kit::simulate::clickBackButton(web->webview()));
-        ASSERT_TRUE(spinUntil([&] { return web->title() == recipes[i - 1].name; })) << "a step back in the page";
+        ASSERT_TRUE(spinUntil([&] { return seen(web->title()) == recipes[i - 1].name; })) << "a step back in the page";
         EXPECT_EQ(nav().topViewController(), web);
       }
       ASSERT_TRUE(kit::simulate::clickBackButton(web->webview()));
     }
     if (c.leaves) {
-      ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == detail; }));
+      ASSERT_TRUE(spinUntil([&] { return seen(nav().topViewController()) == detail; }));
       continue;
     }
-    ASSERT_TRUE(spinUntil([&] { return evaluate(web->webview(), "keysSeen.join()") == "Escape"; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(evaluate(web->webview(), "keysSeen.join()")) == "Escape"; }));
     testsupport::spinFor(std::chrono::seconds(1));  // a key the page let through reaches the app well within this
     EXPECT_EQ(nav().topViewController(), web) << "the page kept its Escape";
     auto* back = web->navigationItem().leftBarButtonItem();
     ASSERT_TRUE(back && back->customView() && kit::simulate::tap(*back->customView()));
-    ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == detail; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(nav().topViewController()) == detail; }));
   }
 }
 

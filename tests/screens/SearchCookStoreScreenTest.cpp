@@ -18,6 +18,7 @@
 namespace searchtest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 constexpr const char* kTopicPath = "topic_list_utf8.xml";
@@ -43,7 +44,7 @@ class SearchCookStoreScreenTest : public SearchScreensTest {
 TEST_F(SearchCookStoreScreenTest, TopicsAreKeptInTheirFile) {
   standin().misbehaviour().add({standins::Fault::NotXml, {}, kTopicPath, 1});
   SearchCookStoreViewController& bad = open();
-  ASSERT_TRUE(spinUntil([&] { return requestsEnding(kTopicPath) == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(requestsEnding(kTopicPath)) == 1; }));
   ASSERT_TRUE(spinUntil([&] { return !bad.topicsPending(); }));
   EXPECT_TRUE(bad.infoKeywords().empty());
   EXPECT_FALSE(std::filesystem::exists(topicFile()));
@@ -108,10 +109,10 @@ TEST_F(SearchCookStoreScreenTest, TipsPagesAndStatusRows) {
   SearchCookStoreViewController& screen = open();
   ASSERT_TRUE(screen.searchBar().becomeFirstResponderOfField());
   kit::simulate::typeText("鸡");
-  ASSERT_TRUE(spinUntil([&] { return screen.searRecordArr().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(screen.searRecordArr().size()) == 10; }));
   ASSERT_GT(screen.searRecordTotal(), 10);
   screen.didSelectRow(screen.tableView(), {0, 10});
-  ASSERT_TRUE(spinUntil([&] { return screen.searRecordArr().size() > 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(screen.searRecordArr().size()) > 10; }));
   EXPECT_EQ(standin().requests().withPathEnding(kTipsPath).back().param("s"), "10");
   EXPECT_FALSE(screen.isLoadingMore());
   screen.didSelectRow(screen.tableView(), {0, 3});

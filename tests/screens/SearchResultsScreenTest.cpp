@@ -19,6 +19,7 @@
 namespace searchtest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -51,7 +52,7 @@ class SearchResultsScreenTest : public SearchScreensTest {
 TEST_F(SearchResultsScreenTest, PagesUntilTheTotalIsListed) {
   SearchCookListViewController& list = search("鸡");
   EXPECT_TRUE(list.spinner().isAnimating());
-  ASSERT_TRUE(spinUntil([&] { return list.items().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(list.items().size()) == 10; }));
   const int total = list.total();
   ASSERT_GT(total, 10) << "the sample data needs more than one page of 鸡";
   ASSERT_LE(total, 60);
@@ -128,7 +129,7 @@ TEST_F(SearchResultsScreenTest, PullDownOfflineEmptiesTheListAndAlerts) {
 
   setNetwork("wifi");
   list.pullDownToRefresh();
-  ASSERT_TRUE(spinUntil([&] { return list.items().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(list.items().size()) == 10; }));
 }
 
 // A failed search says so rather than "nothing found", and a tap on that row asks again; offline
@@ -145,7 +146,7 @@ TEST_F(SearchResultsScreenTest, AFailedSearchSaysSoAndATapTriesAgain) {
   kit::Label* failed = uitest::findLabel(list.tableView(), CookbookListViewController::kLoadFailedText);
   ASSERT_NE(failed, nullptr);
   ASSERT_TRUE(kit::simulate::tap(*failed));
-  ASSERT_TRUE(spinUntil([&] { return list.items().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(list.items().size()) == 10; }));
   EXPECT_EQ(listRequests().size(), 2u);
 
   setNetwork("none");
@@ -158,7 +159,7 @@ TEST_F(SearchResultsScreenTest, AFailedSearchSaysSoAndATapTriesAgain) {
   failed = uitest::findLabel(list.tableView(), CookbookListViewController::kLoadFailedText);
   ASSERT_NE(failed, nullptr);
   ASSERT_TRUE(kit::simulate::tap(*failed));
-  ASSERT_TRUE(spinUntil([&] { return list.items().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(list.items().size()) == 10; }));
 }
 
 // A pull far enough down refreshes the first page; when it is in, the header closes by itself.
@@ -170,7 +171,7 @@ TEST_F(SearchResultsScreenTest, PullToRefreshClosesItsHeaderWhenThePageIsIn) {
   kit::TableView& table = list.tableView();
   const kit::Point top = table.convertPointTo({160, 40}, nullptr);
   ASSERT_TRUE(kit::simulate::drag(top, {top.x, top.y + 200}, 20, 0.4));
-  ASSERT_TRUE(spinUntil([&] { return listRequests().size() > before; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(listRequests().size()) > before; }));
   ASSERT_TRUE(spinUntil([&] { return list.items().size() == 10 && !list.isLoadingNew(); }));
   kit::simulate::layoutAll();
   EXPECT_EQ(list.refreshHeader()->state(), kit::RefreshState::Normal);
@@ -213,7 +214,7 @@ TEST_F(SearchResultsScreenTest, TappedRecipeOpensTheDetailScreen) {
                           [](const std::string& nib) { return std::make_shared<OpenedDetail>(nib); });
   ASSERT_TRUE(kit::simulate::tap(*second));
   kit::ScreenFactory::remove("CookbookDetailViewController");
-  ASSERT_TRUE(spinUntil([&] { return nav().viewControllers().size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(nav().viewControllers().size()) == 2; }));
   auto* detail = dynamic_cast<OpenedDetail*>(nav().topViewController());
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->nibName(), "CookbookDetailViewController");
@@ -236,7 +237,7 @@ TEST_F(SearchResultsScreenTest, MisbehavingServiceEndsThePageQuietly) {
 
   standin().misbehaviour().add({standins::Fault::Hang, {}, kListPath, 1});
   search("鸡");
-  ASSERT_TRUE(spinUntil([&] { return listRequests().size() == 4; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(listRequests().size()) == 4; }));
   EXPECT_TRUE(results_->isLoadingNew());
   closeShell();
   results_.reset();

@@ -35,6 +35,7 @@
 namespace searchtest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -88,7 +89,7 @@ TEST_F(SearchScreenTest, HotKeywordsAreLaidOutAndFetchedOnceADay) {
   kit::TestClock& clock = clock_;
   kit::Clock::install(&clock);
   SearchViewController& screen = open();
-  ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(keywordButtons().size()) == 10; }));
   EXPECT_EQ(requestsEnding(kHotPath), 1u);
   EXPECT_EQ(standin().requests().withPathEnding(kHotPath).front().query, "s=1&l=10");
   const auto buttons = keywordButtons();
@@ -111,7 +112,7 @@ TEST_F(SearchScreenTest, HotKeywordsAreLaidOutAndFetchedOnceADay) {
 
   clock.advance(std::chrono::hours(2));
   open();
-  ASSERT_TRUE(spinUntil([&] { return requestsEnding(kHotPath) == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(requestsEnding(kHotPath)) == 2; }));
 }
 
 // A bad reply leaves page 0 empty and is not cached. Nothing alerts.
@@ -121,7 +122,7 @@ TEST_F(SearchScreenTest, BadHotKeywordRepliesShowAndKeepNothing) {
     standin().misbehaviour().add({fault, {}, kHotPath, 1});
     const std::size_t before = requestsEnding(kHotPath);
     SearchViewController& screen = open();
-    ASSERT_TRUE(spinUntil([&] { return requestsEnding(kHotPath) == before + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(requestsEnding(kHotPath)) == before + 1; }));
     ASSERT_TRUE(spinUntil([&] { return !screen.hotKeywordsPending(); }));
     EXPECT_TRUE(screen.hotKeywords().empty());
     EXPECT_TRUE(keywordButtons().empty());
@@ -134,7 +135,7 @@ TEST_F(SearchScreenTest, BadHotKeywordRepliesShowAndKeepNothing) {
 // start, shown, and the fresh reply is cached in its place. Nothing alerts.
 TEST_F(SearchScreenTest, ACachedEntryThatDoesNotParseIsFetchedAgain) {
   open();
-  ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(keywordButtons().size()) == 10; }));
   const std::optional<std::string> good = DiskCache::sharedCache().stringForKey(hotKey());
   ASSERT_TRUE(good);
   const std::string entries[] = {
@@ -149,7 +150,7 @@ TEST_F(SearchScreenTest, ACachedEntryThatDoesNotParseIsFetchedAgain) {
     ASSERT_TRUE(DiskCache::sharedCache().setString(hotKey(), entry));
     const std::size_t before = requestsEnding(kHotPath);
     open();
-    ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(keywordButtons().size()) == 10; }));
     EXPECT_EQ(requestsEnding(kHotPath), before + 1);
     EXPECT_EQ(DiskCache::sharedCache().stringForKey(hotKey()), good);
   }
@@ -159,7 +160,7 @@ TEST_F(SearchScreenTest, ACachedEntryThatDoesNotParseIsFetchedAgain) {
 // Offline: the cached keywords without alert; with none cached, the alert once per screen.
 TEST_F(SearchScreenTest, OfflineUsesTheCacheOrAlertsOnce) {
   open();
-  ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(keywordButtons().size()) == 10; }));
   setNetwork("none");
   SearchViewController& cached = open();
   EXPECT_EQ(cached.hotKeywords().size(), 10u);
@@ -203,7 +204,7 @@ TEST_F(SearchScreenTest, TipsWhileTypingAndTheirNextPage) {
 
   const std::string tip = screen.keywordTips()[1];
   screen.didSelectRow(screen.keywordTipsTableView(), {0, 1});
-  ASSERT_TRUE(spinUntil([&] { return nav().viewControllers().size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(nav().viewControllers().size()) == 2; }));
   auto* results = dynamic_cast<SearchCookListViewController*>(nav().topViewController());
   ASSERT_NE(results, nullptr);
   EXPECT_EQ(results->keyword(), tip);
@@ -302,7 +303,7 @@ TEST_F(SearchScreenTest, OfflineTypingAlertsOnceAndLeavesNothingLoading) {
 // the field takes the tips away; a tip's results lead back to a screen whose tabs work.
 TEST_F(SearchScreenTest, TipsCoverTheHotKeywordsAndGoWithTheirText) {
   SearchViewController& screen = open();
-  ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(keywordButtons().size()) == 10; }));
   kit::Button& firstKeyword = *keywordButtons().front();
   const kit::Point keywordPoint = firstKeyword.convertPointTo({45, 14}, nullptr);
   type("鸡");
@@ -328,7 +329,7 @@ TEST_F(SearchScreenTest, TipsCoverTheHotKeywordsAndGoWithTheirText) {
   const std::string tip = screen.keywordTips()[1];
   ASSERT_NE(screen.keywordTipsTableView().cellForRow({0, 1}), nullptr);
   ASSERT_TRUE(kit::simulate::tap(*screen.keywordTipsTableView().cellForRow({0, 1})));
-  ASSERT_TRUE(spinUntil([&] { return nav().viewControllers().size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(nav().viewControllers().size()) == 2; }));
   auto* results = dynamic_cast<SearchCookListViewController*>(nav().topViewController());
   ASSERT_NE(results, nullptr);
   EXPECT_EQ(results->keyword(), tip);
@@ -460,7 +461,7 @@ TEST_F(SearchScreenTest, SearchKeyAndOverlay) {
   ASSERT_TRUE(screen.searchBar().becomeFirstResponderOfField());
   kit::simulate::typeText("排骨");
   kit::simulate::pressReturn();
-  ASSERT_TRUE(spinUntil([&] { return nav().viewControllers().size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(nav().viewControllers().size()) == 2; }));
   auto* results = dynamic_cast<SearchCookListViewController*>(nav().topViewController());
   ASSERT_NE(results, nullptr);
   EXPECT_EQ(results->keyword(), "排骨");
@@ -503,10 +504,10 @@ TEST_F(SearchScreenTest, IdleResultsDrawNothing) {
   open();
   type("鸡");
   kit::simulate::pressReturn();
-  ASSERT_TRUE(spinUntil([&] { return nav().viewControllers().size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(nav().viewControllers().size()) == 2; }));
   auto* results = dynamic_cast<SearchCookListViewController*>(nav().topViewController());
   ASSERT_NE(results, nullptr);
-  ASSERT_TRUE(spinUntil([&] { return results->items().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(results->items().size()) == 10; }));
 
   // Down to the load-more row with the mouse wheel (a drag past the end would load the page by
   // itself), and a tap on it.

@@ -26,6 +26,7 @@ namespace {
 
 using uitest::findLabel;
 
+using testsupport::seen;
 using testsupport::spinUntil;
 using Detail = CookbookDetailViewController;
 constexpr const char* kTurn = "UIDeviceOrientationDidChangeNotification";
@@ -37,7 +38,7 @@ class StepShowViewControllerTest : public DetailTest {
   static bool showsDownloaded(kit::ImageView& v) { return !v.image().isNull() && kit::imageName(v.image()).empty(); }
   // The screens listen for turns a moment after they appear; wait until `count` of them do.
   static bool listening(std::size_t count) {
-    return spinUntil([&] { return kit::NotificationCenter::defaultCenter().observerCount(kTurn) >= count; });
+    return spinUntil([&] { return seen(kit::NotificationCenter::defaultCenter().observerCount(kTurn)) >= count; });
   }
   // The viewer over a detail screen, opened by a tap on the steps' "横" button.
   StepShowViewController* openViewer(Detail& detail) {
@@ -49,7 +50,7 @@ class StepShowViewControllerTest : public DetailTest {
     return *steps.pages()[static_cast<std::size_t>(StepShowViewController::currentPage())];
   }
   bool backOn(Detail& detail) {
-    return spinUntil([&] { return nav().topViewController() == &detail; }) &&
+    return spinUntil([&] { return seen(nav().topViewController()) == &detail; }) &&
            !kit::Application::shared()->isStatusBarHidden() && !nav().isNavigationBarHidden();
   }
 };
@@ -117,7 +118,7 @@ TEST_F(StepShowViewControllerTest, IngredientAndTipsViewersOpenByTapAndCloseTheS
       SCOPED_TRACE(std::string(title) + (byKey ? " key" : " button"));
       StepShowView& page = shownPage(*steps);
       ASSERT_TRUE(kit::simulate::tap(std::string(title) == "材料" ? page.prepareButton() : page.tipsButton()));
-      ASSERT_TRUE(spinUntil([&] { return nav().topViewController() != steps; }));
+      ASSERT_TRUE(spinUntil([&] { return seen(nav().topViewController()) != steps; }));
       auto* shown = dynamic_cast<FullScreenPageViewController*>(nav().topViewController());
       ASSERT_NE(shown, nullptr);
       EXPECT_NE(findLabel(shown->view(), title), nullptr);
@@ -132,7 +133,7 @@ TEST_F(StepShowViewControllerTest, IngredientAndTipsViewersOpenByTapAndCloseTheS
         kit::simulate::pressEscape();
       else
         ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(shown->view())));  // the bar's back button
-      ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == steps; }));
+      ASSERT_TRUE(spinUntil([&] { return seen(nav().topViewController()) == steps; }));
       EXPECT_TRUE(kit::Application::shared()->isStatusBarHidden());
       EXPECT_TRUE(nav().isNavigationBarHidden());
     }
@@ -181,19 +182,19 @@ TEST_F(StepShowViewControllerTest, ALinkInTheTipsOpensTheWebPageAndTheTipsComeBa
   EXPECT_EQ(web->urlString(), page);
   EXPECT_FALSE(nav().isNavigationBarHidden());
   EXPECT_FALSE(kit::Application::shared()->isStatusBarHidden());
-  ASSERT_TRUE(spinUntil([&] { return web->title() == sample->name; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(web->title()) == sample->name; }));
   if (!kit::ui::platformIsOffscreen()) {
     ASSERT_TRUE(spinUntil([&] { return web->webview().showsNativePage(); }));
   }
   auto* back = web->navigationItem().leftBarButtonItem();
   ASSERT_TRUE(back && back->customView());
   ASSERT_TRUE(kit::simulate::tap(*back->customView()));
-  ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == tips; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(nav().topViewController()) == tips; }));
   EXPECT_TRUE(nav().isNavigationBarHidden());
   EXPECT_TRUE(kit::Application::shared()->isStatusBarHidden());
 
   kit::simulate::pressEscape();
-  ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == steps; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(nav().topViewController()) == steps; }));
   EXPECT_TRUE(nav().isNavigationBarHidden());
 }
 
@@ -271,7 +272,7 @@ TEST_F(StepShowViewControllerTest, RotationOpensAndClosesTheViewer) {
   EXPECT_EQ(nav().viewControllers().size(), 3u);
   ASSERT_TRUE(listening(1));
   kit::Device::setOrientation(kit::Orientation::Portrait);
-  ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == &detail; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(nav().topViewController()) == &detail; }));
   EXPECT_FALSE(kit::Application::shared()->isStatusBarHidden());
   EXPECT_FALSE(nav().isNavigationBarHidden());
 }

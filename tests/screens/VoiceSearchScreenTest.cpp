@@ -36,6 +36,7 @@
 namespace searchtest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 class VoiceSearchScreenTest : public SearchScreensTest {
@@ -95,7 +96,7 @@ class VoiceSearchScreenTest : public SearchScreensTest {
     kit::ViewController* top = nav().topViewController();
     kit::BarButtonItem* back = top ? top->navigationItem().leftBarButtonItem() : nullptr;
     return back && back->customView() && kit::simulate::tap(*back->customView()) &&
-           spinUntil([&] { return nav().topViewController() != top; });
+           spinUntil([&] { return seen(nav().topViewController()) != top; });
   }
   // The text of the search tab's first history row (its keyword, or the empty history's word).
   std::string firstHistoryRow() {
@@ -127,7 +128,7 @@ TEST_F(VoiceSearchScreenTest, TheMicrophoneOpensTheVoiceScreenWhichListensAtOnce
   }
 
   nav().popViewController(false);
-  ASSERT_TRUE(spinUntil([&] { return dialog->superview() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(dialog->superview()) == nullptr; }));
   EXPECT_EQ(dialog->delegate().get(), nullptr) << "a screen that is gone hears nothing";
   EXPECT_EQ(dialog->imp().currentState(), nullptr) << "leaving ends the waiting error: the dialog is free";
 }

@@ -29,6 +29,7 @@
 namespace searchtest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 // A sample clip rendered at build time and the words it speaks.
@@ -69,7 +70,7 @@ class SpokenSearchTest : public SearchScreensTest {
 
   void TearDown() override {
     // The one shared dialog refuses a start while an attempt is still ending: the next clip waits.
-    EXPECT_TRUE(spinUntil([] { return VoiceRecognize::sharedRecognize()->imp().currentState() == nullptr; },
+    EXPECT_TRUE(spinUntil([] { return seen(VoiceRecognize::sharedRecognize()->imp().currentState()) == nullptr; },
                           std::chrono::seconds(40)));
     closeShell();
     SearchScreensTest::TearDown();
@@ -146,13 +147,13 @@ TEST_F(VoiceSearchListeningTest, OneEscapeClosesTheDialogAndTheVoiceScreen) {
   testsupport::SpeechStandin::hearClip(clips.front().file);
   ASSERT_NO_FATAL_FAILURE(openVoice());
   auto dialog = VoiceRecognize::sharedRecognize();
-  ASSERT_TRUE(spinUntil([&] { return dialog->imp().currentState() == dialog->imp().recordingState(); }))
+  ASSERT_TRUE(spinUntil([&] { return seen(dialog->imp().currentState()) == dialog->imp().recordingState(); }))
       << "the dialog listens";
   kit::simulate::pressEscape();
-  ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == search_.get(); }));
+  ASSERT_TRUE(spinUntil([&] { return seen(nav().topViewController()) == search_.get(); }));
   EXPECT_EQ(nav().viewControllers().size(), 1u) << "no voice screen left behind the search tab";
   EXPECT_EQ(dialog->window(), nullptr) << "the dialog is off the screen";
-  EXPECT_TRUE(spinUntil([&] { return dialog->imp().currentState() == nullptr; }, std::chrono::seconds(40)))
+  EXPECT_TRUE(spinUntil([&] { return seen(dialog->imp().currentState()) == nullptr; }, std::chrono::seconds(40)))
       << "the attempt ended";
   EXPECT_TRUE(kit::AlertView::visibleAlerts().empty());
 }

@@ -31,6 +31,7 @@
 
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 class RootScreen : public RequestUIViewController {};
@@ -61,7 +62,7 @@ class RegViewControllerTest : public uitest::UiTest {
   void openFromLoginSheet() {
     kit::ActionSheet::queueAnswer(1);
     ASSERT_TRUE(root_->showActionSheetWhenNotLogin());
-    ASSERT_TRUE(spinUntil([&] { return root_->navigationController()->presentedViewController() != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(root_->navigationController()->presentedViewController()) != nullptr; }));
     auto* nav = dynamic_cast<kit::NavigationController*>(root_->navigationController()->presentedViewController());
     ASSERT_NE(nav, nullptr);
     screen_ = dynamic_cast<RegViewController*>(nav->topViewController());
@@ -269,7 +270,7 @@ void signUpLeftUnanswered(testsupport::RecipeStandin& standin, kit::ViewControll
   testsupport::SteppedTimeouts timeouts;
   standin.misbehaviour().add(fault);
   ASSERT_NO_FATAL_FAILURE(testsupport::signUpToCommunity(presenter));
-  ASSERT_TRUE(spinUntil([&] { return standin.requests().withPathEnding("registe_v2.php").size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin.requests().withPathEnding("registe_v2.php").size()) == 1; }));
   kit::AlertView::queueAnswer(answer);
   const auto told = [] {
     for (const auto& alert : kit::AlertView::shownLog())
@@ -296,7 +297,7 @@ TEST_F(RegViewControllerTest, ATrickledFormIsSentOnceAndTheUserMayGoBackToLogIn)
   ASSERT_NO_FATAL_FAILURE(signUpLeftUnanswered(
       *standin_, *root_->navigationController(),
       {.fault = standins::Fault::Trickle, .delay = std::chrono::seconds(1), .match = "registe_v2.php"}, 0));
-  ASSERT_TRUE(spinUntil([&] { return root_->navigationController()->presentedViewController() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(root_->navigationController()->presentedViewController()) == nullptr; }));
   EXPECT_TRUE(standin_->service().community().account("cook@example.com"));
   EXPECT_EQ(standin_->requests().withPathEnding("registe_v2.php").size(), 1u);
   EXPECT_FALSE(alertShown("该Email已被注册"));

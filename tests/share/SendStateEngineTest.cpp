@@ -14,6 +14,7 @@
 
 namespace {
 
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -51,7 +52,7 @@ class SendStateEngineTest : public uitest::UiTest {
     return p;
   }
   bool waitForOutcome(std::size_t n = 1) {
-    return spinUntil([&] { return outcomes_.calls.size() >= n; });
+    return spinUntil([&] { return seen(outcomes_.calls.size()) >= n; });
   }
   std::optional<testsupport::RecipeStandin> standin_;
   Outcomes outcomes_;
@@ -119,7 +120,7 @@ TEST_F(SendStateEngineTest, OptionalFieldsAndAPicture) {
 TEST_F(SendStateEngineTest, ASecondPostSilencesTheFirst) {
   standin_->misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), "send_blog.php", 1});
   engine_->send(post());
-  ASSERT_TRUE(spinUntil([&] { return standin_->requests().withPathEnding("send_blog.php").size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin_->requests().withPathEnding("send_blog.php").size()) == 1; }));
   auto second = post();
   second.content = "second";
   engine_->send(second);

@@ -172,13 +172,16 @@ TEST_F(DiskCacheTest, whatEarlierRunsLeftCountsTowardsTheBound) {
   DiskCache cache(folder);
   ASSERT_GT(cache.sizeInBytes(), 20000u);
   cache.pruneInBackground();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return cache.sizeInBytes() <= 18000; })) << cache.sizeInBytes();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(cache.sizeInBytes()) <= 18000; }))
+      << cache.sizeInBytes();
 
   // Small writes, as many as the run's first prune waits for.
   for (int i = 0; i < 32; ++i) ASSERT_TRUE(cache.setData("small" + std::to_string(i), std::string(100, 's')));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return cache.sizeInBytes() <= 18000; })) << cache.sizeInBytes();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(cache.sizeInBytes()) <= 18000; }))
+      << cache.sizeInBytes();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(cache.setData("large" + std::to_string(i), std::string(1000, 'l')));
-  EXPECT_TRUE(testsupport::spinUntil([&] { return cache.sizeInBytes() <= 20000; })) << cache.sizeInBytes();
+  EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(cache.sizeInBytes()) <= 20000; }))
+      << cache.sizeInBytes();
   EXPECT_TRUE(cache.hasCacheForKey("large4")) << "the newest stays";
   kit::Settings::clearOverrides();
 }
@@ -190,7 +193,8 @@ TEST_F(DiskCacheTest, writesKeepTheCacheWithinTheConfiguredBound) {
   DiskCache cache(home().path() / "cache");
   const std::string body(1000, 'y');
   for (int i = 0; i < 200; ++i) ASSERT_TRUE(cache.setData("entry" + std::to_string(i), body));
-  EXPECT_TRUE(testsupport::spinUntil([&] { return cache.sizeInBytes() <= 20000; })) << cache.sizeInBytes();
+  EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(cache.sizeInBytes()) <= 20000; }))
+      << cache.sizeInBytes();
   EXPECT_TRUE(cache.hasCacheForKey("entry199")) << "the newest stays";
 
   for (const char* unworkable : {"0", "-1"}) {

@@ -49,7 +49,7 @@ bool PacedReply::sendChunk() {
     ++allowed_;
   }
   letOut_.notify_all();
-  return spinUntil([&] { return sent_ > before; });
+  return spinUntil([&] { return testsupport::seen(sent_) > before; });
 }
 
 // Whether the reply `reply` may let its next chunk out: only the latest request's, once allowed.

@@ -1,28 +1,89 @@
 #include "support/Spin.h"
 
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
 
-namespace testsupport {
+namespace testsupport::detail {
+namespace {
 
-bool spinUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-  kit::ensureEventLoop();
-  return kit::waitUntil(pred, timeout);
+// The call's own text, from the source file (the build's paths are absolute): the line it starts on
+// and the lines after it until its brackets close, so the log shows which predicate ran out even
+// where the result was kept in a bool.
+std::string callText(const std::source_location& where) {
+  std::ifstream file(where.file_name());
+  if (!file) return {};
+  std::string line;
+  for (std::uint_least32_t n = 1; n < where.line() && std::getline(file, line); ++n) {
+  }
+  std::string text;
+  int depth = 0;
+  for (int lines = 0; lines < 8 && std::getline(file, line); ++lines) {
+    const auto first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    if (!text.empty()) text += ' ';
+    text += line.substr(first);
+    for (char c : line) depth += c == '(' || c == '{' || c == '[' ? 1 : c == ')' || c == '}' || c == ']' ? -1 : 0;
+    if (depth <= 0) break;
+  }
+  return text;
 }
+
+testing::AssertionResult ranOut(testing::AssertionResult last, const std::string& how,
+                                const std::source_location& where) {
+  std::ostringstream said;
+  said << "the wait at " << where.file_name() << ":" << where.line() << " ran out " << how;
+  if (const std::string text = callText(where); !text.empty()) said << "\n  waiting for: " << text;
+  if (const char* saw = last.message(); saw && *saw) said << "\n  it saw: " << saw;
+  std::cerr << said.str() << std::endl;
+  return testing::AssertionFailure() << said.str();
+}
+
+}  // namespace
+
+testing::AssertionResult spinUntil(const Look& look, std::chrono::milliseconds timeout,
+                                   const std::source_location& where) {
+  kit::ensureEventLoop();
+  std::optional<testing::AssertionResult> last;
+  const bool held = kit::waitUntil(
+      [&] {
+        last.emplace(look());
+        return static_cast<bool>(*last);
+      },
+      timeout);
+  if (held) return testing::AssertionSuccess();
+  return ranOut(last.value_or(testing::AssertionFailure()), "after " + std::to_string(timeout.count()) + " ms", where);
+}
+
+testing::AssertionResult stepClockUntil(kit::TestClock& clock, std::chrono::milliseconds step, const Look& look,
+                                        int steps, const std::source_location& where) {
+  std::optional<testing::AssertionResult> last;
+  auto lookAndKeep = [&] {
+    last.emplace(look());
+    return static_cast<bool>(*last);
+  };
+  kit::ensureEventLoop();
+  for (int i = 0; i < steps; ++i) {
+    clock.advance(step);
+    if (kit::waitUntil(lookAndKeep, std::chrono::milliseconds(200))) return testing::AssertionSuccess();
+  }
+  // Past the last step only the machine's own time is left: the standard bound.
+  if (kit::waitUntil(lookAndKeep)) return testing::AssertionSuccess();
+  return ranOut(last.value_or(testing::AssertionFailure()),
+                "after " + std::to_string(steps) + " steps of " + std::to_string(step.count()) + " ms", where);
+}
+
+}  // namespace testsupport::detail
+
+namespace testsupport {
 
 void spinFor(std::chrono::milliseconds duration) {
   kit::ensureEventLoop();
   kit::processEvents(duration);
-}
-
-bool stepClockUntil(kit::TestClock& clock, std::chrono::milliseconds step, const std::function<bool()>& pred,
-                    int steps) {
-  for (int i = 0; i < steps; ++i) {
-    clock.advance(step);
-    if (spinUntil(pred, std::chrono::milliseconds(200))) return true;
-  }
-  // Past the last step only the machine's own time is left: the standard bound.
-  return spinUntil(pred);
 }
 
 }  // namespace testsupport

@@ -1,9 +1,27 @@
 #pragma once
 // Waiting in tests: every asynchronous wait has a time limit, so a bug fails a test instead of
-// hanging it.
+// hanging it, and a wait that runs out says what it saw, so the failure names its cause from the
+// log alone.
+//
+// A wait returns a testing::AssertionResult: true when its state came, or false with a message that
+// names the call (file and line, the call's source text) and what the predicate saw at its last
+// look. EXPECT_TRUE / ASSERT_TRUE print that message; the run-out is also written to stderr, for
+// the calls whose result is kept in a bool or folded into another condition.
+//
+// A predicate returns a bool, or says what it saw by returning testing::AssertionResult:
+//
+//   spinUntil([&] { return seen(announced.count) == 5; });                   // "saw 4, wanted == 5"
+//   spinUntil([&] { return holds(shown && count == 5) << "shown " << shown << ", count " << count; });
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <source_location>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include <gtest/gtest.h>
 
 #include "kit/EventLoop.h"
 
@@ -13,20 +31,145 @@ class TestClock;
 
 namespace testsupport {
 
-// Runs the event loop until pred() holds (true) or the timeout passes (false): kit::waitUntil, with
-// the event loop made first. The default limit (kit::kWaitBound) is far above what any wait takes,
-// even with four copies of the suite running on a loaded machine: a wait that holds returns at
-// once, and only a fault pays the whole limit.
-[[nodiscard]] bool spinUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = kit::kWaitBound);
+// A predicate's look: whether its state holds, and (when it says) what it saw.
+using Look = std::function<testing::AssertionResult()>;
+
+namespace detail {
+testing::AssertionResult spinUntil(const Look& look, std::chrono::milliseconds timeout,
+                                   const std::source_location& where);
+testing::AssertionResult stepClockUntil(kit::TestClock& clock, std::chrono::milliseconds step, const Look& look,
+                                        int steps, const std::source_location& where);
+
+template <class Pred>
+Look lookOf(Pred&& pred) {
+  using Result = std::invoke_result_t<Pred&>;
+  if constexpr (std::is_same_v<std::decay_t<Result>, testing::AssertionResult>) {
+    return Look(std::forward<Pred>(pred));
+  } else {
+    return [p = std::forward<Pred>(pred)]() mutable { return testing::AssertionResult(static_cast<bool>(p())); };
+  }
+}
+}  // namespace detail
+
+// Runs the event loop until pred() holds or the timeout passes: kit::waitUntil, with the event loop
+// made first. The default limit (kit::kWaitBound) is far above what any wait takes, even with four
+// copies of the suite running on a loaded machine: a wait that holds returns at once, and only a
+// fault pays the whole limit.
+template <class Pred>
+[[nodiscard]] testing::AssertionResult spinUntil(Pred&& pred, std::chrono::milliseconds timeout = kit::kWaitBound,
+                                                 const std::source_location& where = std::source_location::current()) {
+  return detail::spinUntil(detail::lookOf(std::forward<Pred>(pred)), timeout, where);
+}
+
 // Runs the event loop for the given time: only for checking that something does NOT happen, in a
 // window long enough for it to show if it did (each call says what). Never for letting work run
 // before the next step: wait with spinUntil for the state that step needs, or, for calls already
 // queued on the main thread, kit::processEvents().
 void spinFor(std::chrono::milliseconds duration);
-// Steps a test clock by `step` and runs the event loop until pred() holds, at most `steps` times.
-// A worker that is about to nap on the clock may not be asleep yet when the clock moves (its
-// deadline then lies past that step), so one step is never enough: step until the effect shows.
-[[nodiscard]] bool stepClockUntil(kit::TestClock& clock, std::chrono::milliseconds step,
-                                  const std::function<bool()>& pred, int steps = 40);
+
+// Steps a test clock by `step` until pred() holds, at most `steps` times. A worker that is about to
+// nap on the clock may not be asleep yet when the clock moves (its deadline then lies past that
+// step), so one step is never enough: after each step the loop runs until the main thread has
+// nothing due and no worker has woken it for a moment, then the predicate looks. How long that
+// takes in real time is the machine's business; only the number of steps is bounded.
+template <class Pred>
+[[nodiscard]] testing::AssertionResult stepClockUntil(
+    kit::TestClock& clock, std::chrono::milliseconds step, Pred&& pred, int steps = 40,
+    const std::source_location& where = std::source_location::current()) {
+  return detail::stepClockUntil(clock, step, detail::lookOf(std::forward<Pred>(pred)), steps, where);
+}
+
+// The predicate's condition, as a look that can say what it saw: holds(a && b) << "a " << a.
+inline testing::AssertionResult holds(bool condition) { return testing::AssertionResult(condition); }
+
+// A value a predicate compares, printed when the wait runs out: seen(rows.size()) == 3 fails as
+// "saw 2, wanted == 3".
+namespace detail {
+// Whole numbers compare by value whatever their signedness (rows.size() == 3 as written in a test).
+template <class T>
+inline constexpr bool kWholeNumber =
+    std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> && !std::is_same_v<T, wchar_t> &&
+    !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t>;
+
+template <class T, class U>
+inline constexpr bool kWholeNumbers = (kWholeNumber<T> && kWholeNumber<U>);
+}  // namespace detail
+
+// A value a predicate compares, printed when the wait runs out: seen(rows.size()) == 3 fails as
+// "saw 2, wanted == 3".
+template <class T>
+class Seen {
+ public:
+  explicit Seen(T value) : value_(std::move(value)) {}
+
+  template <class U>
+  testing::AssertionResult operator==(const U& wanted) const {
+    if constexpr (detail::kWholeNumbers<T, U>)
+      return result(std::cmp_equal(value_, wanted), "==", wanted);
+    else
+      return result(value_ == wanted, "==", wanted);
+  }
+  template <class U>
+  testing::AssertionResult operator!=(const U& wanted) const {
+    if constexpr (detail::kWholeNumbers<T, U>)
+      return result(std::cmp_not_equal(value_, wanted), "!=", wanted);
+    else
+      return result(value_ != wanted, "!=", wanted);
+  }
+  template <class U>
+  testing::AssertionResult operator<(const U& wanted) const {
+    if constexpr (detail::kWholeNumbers<T, U>)
+      return result(std::cmp_less(value_, wanted), "<", wanted);
+    else
+      return result(value_ < wanted, "<", wanted);
+  }
+  template <class U>
+  testing::AssertionResult operator<=(const U& wanted) const {
+    if constexpr (detail::kWholeNumbers<T, U>)
+      return result(std::cmp_less_equal(value_, wanted), "<=", wanted);
+    else
+      return result(value_ <= wanted, "<=", wanted);
+  }
+  template <class U>
+  testing::AssertionResult operator>(const U& wanted) const {
+    if constexpr (detail::kWholeNumbers<T, U>)
+      return result(std::cmp_greater(value_, wanted), ">", wanted);
+    else
+      return result(value_ > wanted, ">", wanted);
+  }
+  template <class U>
+  testing::AssertionResult operator>=(const U& wanted) const {
+    if constexpr (detail::kWholeNumbers<T, U>)
+      return result(std::cmp_greater_equal(value_, wanted), ">=", wanted);
+    else
+      return result(value_ >= wanted, ">=", wanted);
+  }
+
+ private:
+  template <class U>
+  testing::AssertionResult result(bool held, const char* op, const U& wanted) const {
+    return testing::AssertionResult(held)
+           << "saw " << testing::PrintToString(value_) << ", wanted " << op << " " << testing::PrintToString(wanted);
+  }
+
+  T value_;
+};
+
+namespace detail {
+template <class T>
+inline constexpr bool kAtomic = false;
+template <class T>
+inline constexpr bool kAtomic<std::atomic<T>> = true;
+}  // namespace detail
+
+template <class T>
+requires(!detail::kAtomic<std::remove_cvref_t<T>>) Seen<std::decay_t<T>> seen(T&& value) {
+  return Seen<std::decay_t<T>>(std::forward<T>(value));
+}
+// An atomic is seen by its value at the look.
+template <class T>
+Seen<T> seen(const std::atomic<T>& value) {
+  return Seen<T>(value.load());
+}
 
 }  // namespace testsupport

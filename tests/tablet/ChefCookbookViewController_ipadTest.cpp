@@ -91,7 +91,8 @@ TEST_F(ChefCookbookViewController_ipadTest, TheTabShowsNoBackButtonAndOpensRecip
   EXPECT_FALSE(tab.shouldAutorotateToInterfaceOrientation(kit::Orientation::Portrait));
 
   // The first category's page asks for 12 recipes at a time.
-  ASSERT_TRUE(testsupport::spinUntil([&] { return requestsEnding("get_cookbook_by_chef.php") > 0; }));
+  ASSERT_TRUE(
+      testsupport::spinUntil([&] { return testsupport::seen(requestsEnding("get_cookbook_by_chef.php")) > 0; }));
   EXPECT_NE(standin().requests().withPathEnding("get_cookbook_by_chef.php").front().query.find("l=12"),
             std::string::npos);
 

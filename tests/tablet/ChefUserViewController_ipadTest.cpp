@@ -20,6 +20,7 @@
 namespace tablettest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 const char* const kAuthor = "1001";
@@ -70,7 +71,7 @@ TEST_F(ChefUserViewController_ipadTest, ProfileAndFirstPageLoadUnderTheOverlayTh
   ASSERT_TRUE(spinUntil([&] { return !page.userIcon().image().isNull(); }));
 
   open();
-  ASSERT_TRUE(spinUntil([&] { return requestsEnding("get_chef_info_by_uid.php") == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(requestsEnding("get_chef_info_by_uid.php")) == 2; }));
   EXPECT_EQ(pageRequests(), 1u);  // the first page came from the cache
 }
 

@@ -44,6 +44,7 @@ namespace tablettest {
 namespace {
 
 using std::chrono::milliseconds;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 using Composer = BlogQuickSendViewController;
@@ -123,7 +124,7 @@ class CookbookDetailTabletShareTest : public TabletTest {
     step(milliseconds(450));
     ASSERT_NE(detail.sharePopover(), nullptr) << "the popover stays half a second";
     step(milliseconds(60));
-    ASSERT_TRUE(spinUntil([&] { return detail.sharePopover() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(detail.sharePopover()) == nullptr; }));
     EXPECT_EQ(composerShown(), nullptr);
     EXPECT_TRUE(spinUntil([] { return !kit::ProgressHud::isVisible(); }));
   }
@@ -213,7 +214,7 @@ TEST_F(CookbookDetailTabletShareTest, PressesDuringAPostPostNothingMore) {
     kit::View* vanu = screentest::chooserOf(*composer)->viewWithTag(Composer::kItemVanu);
     const kit::Point vanuAt = vanu->convertRectTo(vanu->bounds(), nullptr).center();
     ASSERT_TRUE(kit::simulate::tap(*vanu));
-    ASSERT_TRUE(spinUntil([&] { return posts() == before + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(posts()) == before + 1; }));
     for (int press = 0; press < 3; ++press) {
       step(spacing);
       pressAgain(vanuAt);
@@ -223,7 +224,7 @@ TEST_F(CookbookDetailTabletShareTest, PressesDuringAPostPostNothingMore) {
     kit::ProgressHud::clearFinishedLog();
     pressAgain(vanuAt);
     step(milliseconds(510));
-    ASSERT_TRUE(spinUntil([&] { return detail.sharePopover() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(detail.sharePopover()) == nullptr; }));
     EXPECT_EQ(posts(), before + 1);
   }
 }
@@ -256,7 +257,7 @@ TEST_F(CookbookDetailTabletShareTest, ADoubleClickOnTheShareButtonChoosesNothing
 
   testsupport::stepPastDoubleClick(*clock_);
   kit::simulate::tapScreen(shareAt);
-  ASSERT_TRUE(spinUntil([&] { return shares() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(shares()) == 1; }));
   expectNoticeThenClosed(detail);
   EXPECT_EQ(shares(), 1u);
   testsupport::stopQQConnect(qq);
@@ -295,7 +296,7 @@ TEST_F(CookbookDetailTabletShareTest, ASinaLogInOpensThePopoverAgainForSina) {
   ASSERT_NE(composer, nullptr);
   ASSERT_TRUE(choose(*composer, Composer::kItemSina));
   step(milliseconds(210));
-  ASSERT_TRUE(spinUntil([&] { return detail.sharePopover() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(detail.sharePopover()) == nullptr; }));
   SinaWeiboAuthorizeView* page = nullptr;
   ASSERT_TRUE(testsupport::pageLoaded([&]() -> kit::WebView* {
     page = uitest::findView<SinaWeiboAuthorizeView>(window());
@@ -315,7 +316,7 @@ TEST_F(CookbookDetailTabletShareTest, ASinaLogInOpensThePopoverAgainForSina) {
       [&] { return detail.sharePopover() && composerShown() && composerShown()->sendType() == Composer::kSina; },
       kPageWait));
   EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("sina").on);
-  ASSERT_TRUE(spinUntil([&] { return sina_->service().statuses().size() == 1; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(sina_->service().statuses().size()) == 1; }, kPageWait));
   expectNoticeThenClosed(detail);
 }
 

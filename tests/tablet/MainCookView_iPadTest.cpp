@@ -14,6 +14,7 @@
 namespace tablettest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 class Recorder : public MainCookViewDelegate {
@@ -156,7 +157,7 @@ TEST_F(MainCookView_iPadTest, AReboundCardShowsNoPictureOfItsLastRecipe) {
   EXPECT_EQ(kit::imageName(card_->uImgView().image()), "uico_1_ipad.png");
   EXPECT_NE(card_->activityView().superview(), nullptr);
   // Still none while the new picture hangs.
-  ASSERT_TRUE(spinUntil([&] { return standin().requests().withPathEnding("card-r2.png").size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin().requests().withPathEnding("card-r2.png").size()) == 1; }));
   EXPECT_TRUE(card_->sImageView().image().isNull());
   standin().misbehaviour().clear();
 }

@@ -33,6 +33,7 @@
 namespace tablettest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 constexpr const char* kHomePath = "get_recommend_cookbook.php";
@@ -114,7 +115,7 @@ TEST_F(MainViewController_iPadTest, PicturesThatFailedAreAskedForAgainWhenTheHom
   ASSERT_TRUE(kit::simulate::tap(*shell->tabBar().buttons()[1]));
   ASSERT_TRUE(kit::simulate::tap(*shell->tabBar().buttons()[0]));
   EXPECT_TRUE(spinUntil([&] { return !first.sImageView().image().isNull() && !first.offersRetry(); }));
-  ASSERT_TRUE(spinUntil([&] { return homePictureRequests() == 2 * failed; }))
+  ASSERT_TRUE(spinUntil([&] { return seen(homePictureRequests()) == 2 * failed; }))
       << homePictureRequests() << " of " << 2 * failed;
   testsupport::spinFor(std::chrono::milliseconds(300));  // room for a picture asked for a second time
   EXPECT_EQ(homePictureRequests(), 2 * failed) << "each failed picture once";
@@ -235,10 +236,10 @@ TEST_F(MainViewController_iPadTest, AFailedFetchLoadsAgainFromTheRetryPanelNotFr
 TEST_F(MainViewController_iPadTest, ReturningToTheForegroundReloads) {
   MainViewController_iPad& home = showHome();
   ASSERT_TRUE(waitForRecipes(10));
-  ASSERT_TRUE(spinUntil([&] { return requestsEnding(kHomePath) == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(requestsEnding(kHomePath)) == 1; }));
   kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
   EXPECT_TRUE(home.backFromBackground());
-  ASSERT_TRUE(spinUntil([&] { return requestsEnding(kHomePath) == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(requestsEnding(kHomePath)) == 2; }));
   // The return lasts until the fetch it started ends.
   ASSERT_TRUE(spinUntil([&] { return !home.backFromBackground(); }));
 }

@@ -38,6 +38,7 @@
 namespace tablettest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 using Panel = MoreViewController_iPad;
 
@@ -276,7 +277,7 @@ TEST_F(MoreViewController_iPadTest, TheCommunityAccountBindsThroughTheComposerAn
   composer->passwordField()->setText(standins::recipe::kSamplePassword);
   ASSERT_TRUE(
       kit::simulate::tap(*composer->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag)));
-  ASSERT_TRUE(spinUntil([&] { return panel.quickComposer() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(panel.quickComposer()) == nullptr; }));
   EXPECT_EQ(panel.view().subviews().size(), 1u);  // the list alone
   EXPECT_EQ(dynamic_cast<kit::Label*>(panel.navigationItem().titleView())->text(), "分享设置");
   EXPECT_EQ(row(0), (std::pair<std::string, std::string>{"已绑定", "vanu_yes_ipad.png"}));

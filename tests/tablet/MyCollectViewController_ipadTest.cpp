@@ -36,6 +36,7 @@
 namespace tablettest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 using TabletCollectScreen = MyCollectViewController_ipad;
 constexpr unsigned kFavouritesTab = 3;
@@ -117,7 +118,7 @@ class MyCollectViewController_ipadTest : public TabletTest {
     return heights;
   }
   bool picturesShown(std::size_t count) {
-    return spinUntil([&] { return screen().iconsInMemory() >= count; });
+    return spinUntil([&] { return seen(screen().iconsInMemory()) >= count; });
   }
   static std::size_t filesIn(const std::filesystem::path& folder) {
     std::error_code ignored;
@@ -248,9 +249,9 @@ TEST_F(MyCollectViewController_ipadTest, AnHtmlReplyKeepsThePlaceholderAndIsNotC
   keep(dish("h", "user_1003.jpg"));
   const std::size_t tmpBefore = filesIn(kit::Paths::tmp());
   openAlone();
-  ASSERT_TRUE(spinUntil([&] { return standin().requests().withPathEnding("user_1003.jpg").size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin().requests().withPathEnding("user_1003.jpg").size()) == 1; }));
   // The reply reloads the table: wait for that turn, then look.
-  ASSERT_TRUE(spinUntil([&] { return filesIn(kit::Paths::tmp()) == tmpBefore; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(filesIn(kit::Paths::tmp())) == tmpBefore; }));
   kit::processEvents();
   EXPECT_EQ(kit::imageName(grid(0, 0)->imageView().image()), "list_default.png");
   EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(md5(dish("h", "user_1003.jpg").cbSmallPic)));
@@ -297,7 +298,7 @@ TEST_F(MyCollectViewController_ipadTest, AFailedPictureStopsItsRingUntilTheNextV
     const std::size_t asked = standin().requests().withPathEnding(c.picture).size();
     tapTab(0);
     tapTab(kFavouritesTab);
-    ASSERT_TRUE(spinUntil([&] { return standin().requests().withPathEnding(c.picture).size() > asked; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(standin().requests().withPathEnding(c.picture).size()) > asked; }));
     ASSERT_TRUE(picturesShown(1));
     window().setRootViewController(nullptr);
     shell_.reset();

@@ -48,6 +48,7 @@ namespace tablettest {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::seen;
 using testsupport::spinUntil;
 using testsupport::tencentKeychain;
 using Panel = MoreViewController_iPad;
@@ -127,7 +128,7 @@ class PartnerAccountBindingTest : public TabletTest {
           return shown ? &shown->webView() : nullptr;
         }))
       return nullptr;
-    return spinUntil([&] { return shown->webView().title() == "授权"; }, kPageWait) ? shown : nullptr;
+    return spinUntil([&] { return seen(shown->webView().title()) == "授权"; }, kPageWait) ? shown : nullptr;
   }
   // The Tencent Weibo page presented over the panel once its form shows.
   TCWBAuthorizeViewController* tencentPage() {
@@ -202,7 +203,7 @@ TEST_F(PartnerAccountBindingTest, SinaWeiboBindsThroughItsPageAndUnbindsWhole) {
   page = sinaPage();
   ASSERT_TRUE(page);
   submit(page->webView(), "allow");
-  ASSERT_TRUE(spinUntil([&] { return rowState(1) == "已绑定"; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(rowState(1)) == "已绑定"; }, kPageWait));
   const std::string token = sina_->accessToken();
   const std::string uid = std::to_string(standins::sina::kTestUid);
   EXPECT_EQ(sinaStandin_->service().tokenState(token), standins::sina::SinaService::TokenState::Valid);
@@ -246,7 +247,7 @@ TEST_F(PartnerAccountBindingTest, AnUnansweredTokenExchangeIsToldAsUnknown) {
     kit::AlertView::queueAnswer(0);
     submit(page->webView(), "allow");
     const auto exchanges = [&] { return sinaStandin_->requests().withPathEnding("/2/oauth2/access_token").size(); };
-    ASSERT_TRUE(spinUntil([&] { return exchanges() == 1; }, kPageWait));
+    ASSERT_TRUE(spinUntil([&] { return seen(exchanges()) == 1; }, kPageWait));
     ASSERT_TRUE(timeouts.stepUntil([] { return !kit::AlertView::shownLog().empty(); }, 10s));
     ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
     EXPECT_EQ(kit::AlertView::shownLog()[0].title, "登录结果未知");
@@ -329,7 +330,7 @@ TEST_F(PartnerAccountBindingTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole
   page = tencentPage();
   ASSERT_TRUE(page);
   submit(*page->webView(), "allow");
-  ASSERT_TRUE(spinUntil([&] { return rowState(2) == "已绑定"; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(rowState(2)) == "已绑定"; }, kPageWait));
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"),
             (ShareInfo{"qq", "qq", "qq", "oauth", standins::tencent::kOpenId, true, true}));
   // The token stays in the engine's keychain, where every later engine finds it.
@@ -364,7 +365,7 @@ TEST_F(PartnerAccountBindingTest, QZoneBindsThroughItsPageAndUnbindsWhole) {
   page = qzonePage();
   ASSERT_TRUE(page);
   submitQQ(*page, "allow");
-  ASSERT_TRUE(spinUntil([&] { return rowState(3) == "已绑定"; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(rowState(3)) == "已绑定"; }, kPageWait));
   const std::string token = qzoneKeychainToken().value_or("<none>");
   ASSERT_TRUE(qqStandin_->service().tokenRecord(token));
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qzone"),

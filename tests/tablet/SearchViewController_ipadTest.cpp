@@ -37,6 +37,7 @@
 namespace tablettest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 constexpr const char* kHotPath = "get_cookbook_hotkey.php";
@@ -77,7 +78,7 @@ class SearchViewController_ipadTest : public TabletTest {
 
 TEST_F(SearchViewController_ipadTest, TenHotKeywordsMakeTwoRowsOfFiveAndAReloadNeverStacksThem) {
   SearchViewController_ipad& screen = open();
-  ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(keywordButtons().size()) == 10; }));
   EXPECT_EQ(standin().requests().withPathEnding(kHotPath).front().query, "s=1&l=10");
   const auto buttons = keywordButtons();
   for (std::size_t i = 0; i < buttons.size(); ++i) {
@@ -101,7 +102,7 @@ TEST_F(SearchViewController_ipadTest, ACorruptCachedListIsDroppedUnderBothKeysAn
   ASSERT_TRUE(cache.setString(hotKey(true), "garbage"));
   SearchViewController_ipad& screen = open();
   EXPECT_FALSE(cache.hasCacheForKey(hotKey(true)));
-  ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(keywordButtons().size()) == 10; }));
   EXPECT_EQ(screen.hotKeywords().size(), 10u);
   EXPECT_EQ(requestsEnding(kHotPath), 1u);
   std::vector<std::string> cached;
@@ -142,7 +143,7 @@ TEST_F(SearchViewController_ipadTest, TipsWhileTypingOfferMoreOnlyAboveTenAndAsk
   SearchViewController_ipad& screen = open();
   type("鸡");
   EXPECT_EQ(screen.searchMode(), SearchViewController_ipad::kModeTips);
-  ASSERT_TRUE(spinUntil([&] { return screen.keywordTips().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(screen.keywordTips().size()) == 10; }));
   kit::TableView& list = screen.keywordTipsTableView();
   EXPECT_EQ(screen.numberOfRows(list, 0), 11);
   const std::size_t asked = requestsEnding(kTipsPath);
@@ -167,7 +168,7 @@ TEST_F(SearchViewController_ipadTest, TipsHangUnderTheFieldAlignedWithItsText) {
   SearchViewController_ipad& screen = open();
   ASSERT_TRUE(kit::simulate::tap(screen.searchBar()));
   kit::simulate::typeText("鸡");
-  ASSERT_TRUE(spinUntil([&] { return screen.keywordTips().size() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(screen.keywordTips().size()) == 10; }));
   kit::simulate::layoutAll();
   auto onScreen = [](const kit::View& v) { return v.convertRectTo(v.bounds(), nullptr); };
   EXPECT_GE(screen.searchBar().font().size, 18);
@@ -233,7 +234,7 @@ TEST_F(SearchViewController_ipadTest, TheVoicePanelOpensTurnsAndClosesThreeWays)
   ASSERT_TRUE(kit::simulate::tap(screen.voiceButton()));
   ASSERT_NE(screen.voiceScreen(), nullptr);
   EXPECT_EQ(screen.voiceScreen()->view().frame(), (kit::Rect{242, 114, 540, 540}));
-  ASSERT_TRUE(spinUntil([&] { return screen.voiceCover()->alpha() == 0.5; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(screen.voiceCover()->alpha()) == 0.5; }));
   centre.post("willRotateToInterfaceOrientation", {}, {{"toInterfaceOrientation", 4}, {"duration", 0.3}});
   EXPECT_EQ(screen.voicePanelOrientation(), 4);
   ASSERT_TRUE(kit::simulate::tap(*screen.voiceCloseButton()));
@@ -276,7 +277,7 @@ TEST_F(SearchViewController_ipadTest, TheVoiceScreenInThePanelWaitsThenPostsAPhr
   EXPECT_EQ(panel.superview(), &voice->view());
   EXPECT_EQ(panel.phrases(), std::vector<std::string>{"红烧肉"});
   // The panel fades in a moment after it opens: until then a finger cannot find its buttons.
-  ASSERT_TRUE(spinUntil([&] { return voice->view().alpha() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(voice->view().alpha()) == 1; }));
   ASSERT_TRUE(kit::simulate::tap(panel.cancelButton()));
   EXPECT_EQ(panel.superview(), nullptr);
 
@@ -343,7 +344,7 @@ TEST_F(SearchViewController_ipadTest, TheVoicePanelKeepsItsFramesAndItsCloseButt
   ASSERT_TRUE(kit::simulate::tap(screen.voiceButton()));
   auto* voice = dynamic_cast<VoiceViewController*>(screen.voiceScreen());
   ASSERT_NE(voice, nullptr);
-  ASSERT_TRUE(spinUntil([&] { return voice->view().alpha() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(voice->view().alpha()) == 1; }));
   kit::simulate::layoutAll();
   kit::View& face = voice->view();
   auto inPanel = [&](const kit::View& v) { return v.convertRectTo(v.bounds(), &face); };
@@ -423,7 +424,7 @@ TEST_F(SearchViewController_ipadTest, TheVoicePanelStandsUprightWithItsSuggestio
     expectUpright();
   }
   const std::string word = words.front()->currentTitle();
-  ASSERT_TRUE(spinUntil([&] { return voice->view().alpha() == 1.0; }));  // faded in
+  ASSERT_TRUE(spinUntil([&] { return seen(voice->view().alpha()) == 1.0; }));  // faded in
   ASSERT_TRUE(kit::simulate::tap(*words.front()));
   EXPECT_EQ(screen.voiceScreen(), nullptr);
   ASSERT_FALSE(screen.historyKeywords().empty());

@@ -17,6 +17,7 @@
 namespace tablettest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 // Far taller than 300 points at 520 wide.
@@ -96,7 +97,7 @@ TEST_F(StepShowViewController_iPadTest, TheBackButtonAndTheBackKeyLeaveItAndTheW
       kit::simulate::pressEscape();
     else
       ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(nav_->navigationBar())));
-    ASSERT_TRUE(spinUntil([&] { return nav_->topViewController() == root.get(); }));
+    ASSERT_TRUE(spinUntil([&] { return seen(nav_->topViewController()) == root.get(); }));
   }
 }
 
@@ -129,7 +130,7 @@ TEST_F(StepShowViewController_iPadTest, AnAnnouncedPictureReloadsTheTableOneWith
   kit::processEvents();
   EXPECT_EQ(list.pictureReloads(), 0);
   centre.post("StepImageDownloaded", picture, {{"url", url}});
-  ASSERT_TRUE(spinUntil([&] { return list.pictureReloads() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(list.pictureReloads()) == 1; }));
   list.view().layoutIfNeeded();
   EXPECT_EQ(cell(0).makeImageView().image().width(), 400);
   EXPECT_TRUE(kit::imageName(cell(0).makeImageView().image()).empty());

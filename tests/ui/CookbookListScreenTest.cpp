@@ -19,6 +19,7 @@
 namespace hometest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -205,7 +206,7 @@ TEST_F(CookbookListScreenTest, SilentRefreshReplacesOnlyAChangedList) {
   // A new first recipe: the list is replaced, without alert or spinner.
   list.setIsLoadingMore(false);
   list.requestAndCacheInbackground(url);
-  ASSERT_TRUE(spinUntil([&] { return list.items().front().cbId == fresh.front().cbId; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(list.items().front().cbId) == fresh.front().cbId; }));
   EXPECT_EQ(list.items().size(), fresh.size());
   EXPECT_FALSE(list.spinner().isAnimating());
 
@@ -275,7 +276,8 @@ TEST_F(CookbookListScreenTest, PicturesShowOnlyWhenServedAsPictures) {
   list.showPage(page, 2);
   ASSERT_TRUE(spinUntil([&] { return list.icons().contains(md5(good)); }));
   ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding(badFile).empty(); }));
-  ASSERT_TRUE(spinUntil([&] { return list.queueArray().front()->requestsCount() == 0; }));  // both replies handled
+  ASSERT_TRUE(
+      spinUntil([&] { return seen(list.queueArray().front()->requestsCount()) == 0; }));  // both replies handled
   spinFor(std::chrono::milliseconds(200));  // a picture taken from the bad one would be shown and cached by now
   EXPECT_FALSE(list.icons().contains(md5(bad)));
   EXPECT_TRUE(DiskCache::sharedCache().hasCacheForKey(md5(good)));

@@ -16,6 +16,7 @@
 namespace hometest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -132,7 +133,7 @@ TEST_F(HomePageTest, AnotherRecipeOrRecyclingStopsTheLoads) {
   const CookItem first = recipe(3), second = recipe(4);
   auto view = page();
   view->prepareCookItem(first, 0);
-  ASSERT_TRUE(spinUntil([&] { return pictureRequests() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(pictureRequests()) == 2; }));
   view->prepareCookItem(second, 1);
   ASSERT_TRUE(spinUntil([&] { return !view->sImageView().image().isNull() && !view->isLoadingPictures(); }));
   EXPECT_TRUE(hasCached(second.cbMiddlePic));
@@ -206,7 +207,7 @@ TEST_F(HomePageTest, TapsReachTheDelegate) {
   view->prepareCookItem(recipe(0), 7);
   ASSERT_TRUE(kit::simulate::tapAt(*view, {160, 300}));
   ASSERT_TRUE(kit::simulate::tap(view->uBtn()));
-  ASSERT_TRUE(spinUntil([&] { return tapped.size() >= 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(tapped.size()) >= 2; }));
   EXPECT_EQ(tapped, (std::vector<std::string>{"page 7", "author 7"}));
 
   view->setDelegate(nullptr);

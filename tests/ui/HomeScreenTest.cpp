@@ -26,6 +26,7 @@
 namespace hometest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -145,7 +146,7 @@ TEST_F(HomeTest, RetryTapAfterTheScreenIsGoneReachesNobody) {
 TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange) {
   kit::Settings::setOverride("recipe.host_wifi", "127.0.0.1:1");  // nothing listens there
   MainViewController& home = showHome();
-  ASSERT_TRUE(spinUntil([&] { return alertsTitled(kFailed) == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(alertsTitled(kFailed)) == 1; }));
   EXPECT_FALSE(home.retryView().isHidden());
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   const auto first = home.resourceRequest();
@@ -166,7 +167,7 @@ TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange)
   ASSERT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(wwanKey()); }));
   closeHome();
   MainViewController& second = showHome();
-  ASSERT_TRUE(spinUntil([&] { return alertsTitled(kFailed) == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(alertsTitled(kFailed)) == 2; }));
   EXPECT_EQ(second.numberShown(), 10);  // from the cache the reload wrote
 }
 
@@ -208,7 +209,7 @@ TEST_F(HomeTest, ReturnFromBackgroundReloadsWithoutOverlay) {
   EXPECT_FALSE(kit::ProgressHud::isVisible());
 
   kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
-  ASSERT_TRUE(spinUntil([&] { return homeRequests() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(homeRequests()) == 2; }));
   EXPECT_TRUE(home.backFromBackground());
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   ASSERT_TRUE(spinUntil([&] { return home.resourceRequest()->isFinished(); }));
@@ -223,7 +224,7 @@ TEST_F(HomeTest, OverlayShowsAgainOnceTheReturnsFetchHasEnded) {
 
   kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
   EXPECT_TRUE(home.backFromBackground());
-  ASSERT_TRUE(spinUntil([&] { return homeRequests() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(homeRequests()) == 2; }));
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   ASSERT_TRUE(spinUntil([&] { return !home.backFromBackground(); }));
   EXPECT_FALSE(home.retryView().isHidden());
@@ -366,7 +367,7 @@ TEST_F(HomeTest, PagesAreRecycledAndFollowDragsAndThePageControl) {
   home.moveForward();
   EXPECT_EQ(home.currentPage(), 9);
   home.moveBack();
-  ASSERT_TRUE(spinUntil([&] { return home.scrollView().contentOffset().x == 320.0 * 8; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(home.scrollView().contentOffset().x) == 320.0 * 8; }));
   EXPECT_EQ(home.currentPage(), 8);
 }
 
@@ -383,7 +384,7 @@ TEST_F(HomeTest, APageBackWithTheSameRecipeAsksAgainForItsPicture) {
            spinUntil([&] { return !home.scrollView().isDecelerating() && home.currentPage() == page; });
   };
   for (int page = 1; page <= 8; ++page) ASSERT_TRUE(turnTo(page, -200)) << page;
-  ASSERT_TRUE(spinUntil([&] { return standin().requests().withPathEnding(file).size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin().requests().withPathEnding(file).size()) == 1; }));
   ASSERT_TRUE(turnTo(9, -200));  // page 7 leaves the row, its load stopped
   ASSERT_TRUE(turnTo(8, 200));   // and comes back with the same recipe
   MainCookView* seventh = nullptr;
@@ -431,7 +432,8 @@ TEST_F(HomeTest, PicturesThatFailedAreAskedForAgainWhenTheHomeShowsAgain) {
   ASSERT_TRUE(kit::simulate::tap(tabs->tabButton(0)));
   EXPECT_TRUE(
       spinUntil([&] { return !first.sImageView().image().isNull() && !first.authorPicture().image().isNull(); }));
-  ASSERT_TRUE(spinUntil([&] { return pictureRequests() == 2 * failed; })) << pictureRequests() << " of " << 2 * failed;
+  ASSERT_TRUE(spinUntil([&] { return seen(pictureRequests()) == 2 * failed; }))
+      << pictureRequests() << " of " << 2 * failed;
   testsupport::spinFor(std::chrono::milliseconds(300));  // room for a picture asked for a second time
   EXPECT_EQ(pictureRequests(), 2 * failed) << "each failed picture once";
   window().setRootViewController(nullptr);
@@ -465,7 +467,7 @@ TEST_F(HomeTest, TapsOpenTheRecipeAndItsAuthor) {
   tabs->setViewControllers({std::make_shared<kit::NavigationController>(home), std::make_shared<kit::ViewController>(),
                             std::make_shared<kit::ViewController>(), std::make_shared<kit::ViewController>()});
   window().setRootViewController(tabs);
-  ASSERT_TRUE(spinUntil([&] { return home->numberShown() == 10; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(home->numberShown()) == 10; }));
   kit::NavigationController& stack = *home->navigationController();
   // A picture for people to look at, once the first page has its pictures.
   EXPECT_TRUE(spinUntil([&] { return !home->subjectViews()[0]->sImageView().image().isNull(); }));
@@ -474,7 +476,7 @@ TEST_F(HomeTest, TapsOpenTheRecipeAndItsAuthor) {
   home->moveToViewAtIndex(3, false);
   MainCookView& page = *home->subjectViews()[3];
   ASSERT_TRUE(kit::simulate::tapAt(page, {160, 300}));
-  ASSERT_TRUE(spinUntil([&] { return stack.viewControllers().size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(stack.viewControllers().size()) == 2; }));
   auto* detail = dynamic_cast<FakeDetail*>(stack.topViewController());
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->shown.cbId, home->cookItems()[3].cbId);
@@ -484,7 +486,7 @@ TEST_F(HomeTest, TapsOpenTheRecipeAndItsAuthor) {
   EXPECT_EQ(home->currentPage(), 3);
 
   ASSERT_TRUE(kit::simulate::tap(home->subjectViews()[3]->uBtn()));
-  ASSERT_TRUE(spinUntil([&] { return stack.viewControllers().size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(stack.viewControllers().size()) == 2; }));
   auto* author = dynamic_cast<FakeAuthor*>(stack.topViewController());
   ASSERT_NE(author, nullptr);
   EXPECT_EQ(author->uid, home->cookItems()[3].userId);
@@ -518,7 +520,7 @@ TEST_F(HomeTest, AVerticalDragOnAPageOpensNothing) {
       EXPECT_EQ(home.currentPage(), 0);
     }
     ASSERT_TRUE(kit::simulate::tap(page.sImageView()));
-    EXPECT_TRUE(spinUntil([&] { return nav().viewControllers().size() == 2; })) << (tall ? "tall" : "phone");
+    EXPECT_TRUE(spinUntil([&] { return seen(nav().viewControllers().size()) == 2; })) << (tall ? "tall" : "phone");
     closeHome();
   }
 }

@@ -13,6 +13,7 @@
 namespace hometest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -58,7 +59,7 @@ TEST_F(RequestScreenTest, ScreenReleasedWhileRequestsRunIsNotCalledBack) {
       2, [&](kit::HttpRequest&) { ++callbacks; }, [&](kit::HttpRequest&) { ++callbacks; });
   queue->add(screen->createRequestForQueue(standin().url("API/vanu_cookbook/get_cookbook_tips.php?keyword=a&l=5"), 15));
   queue->go(screen->lifeGuard());
-  ASSERT_TRUE(spinUntil([&] { return standin().requests().count() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin().requests().count()) == 2; }));
   screen.reset();
   spinFor(std::chrono::milliseconds(500));  // the delayed replies come within it: nobody hears of them
   EXPECT_EQ(callbacks, 0);

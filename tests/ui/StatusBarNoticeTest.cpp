@@ -13,6 +13,7 @@
 namespace {
 
 using std::chrono::milliseconds;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -87,7 +88,7 @@ TEST_F(StatusBarNoticeTest, HideFadesOutAndLeavesItClean) {
   CustomStatusBar& bar = CustomStatusBar::sharedInstance();
   bar.showStatusMessage("发送成功");
   clock_.advance(milliseconds(101));
-  ASSERT_TRUE(spinUntil([] { return text() == "发送成功"; }, kWait));
+  ASSERT_TRUE(spinUntil([] { return seen(text()) == "发送成功"; }, kWait));
   bar.hide();
   EXPECT_FALSE(bar.isHidden());
   EXPECT_EQ(text(), "发送成功");
@@ -101,12 +102,12 @@ TEST_F(StatusBarNoticeTest, HideFadesOutAndLeavesItClean) {
   // A message shown while the notice fades out stays, past the time the fade would have ended.
   bar.showStatusMessage("第一条");
   clock_.advance(milliseconds(101));
-  ASSERT_TRUE(spinUntil([] { return text() == "第一条"; }, kWait));
+  ASSERT_TRUE(spinUntil([] { return seen(text()) == "第一条"; }, kWait));
   bar.hide();
   clock_.advance(milliseconds(100));
   bar.showStatusMessage("第二条");
   clock_.advance(milliseconds(800));
-  ASSERT_TRUE(spinUntil([] { return text() == "第二条"; }, kWait));
+  ASSERT_TRUE(spinUntil([] { return seen(text()) == "第二条"; }, kWait));
   step(milliseconds(100));
   EXPECT_FALSE(bar.isHidden());
   EXPECT_EQ(bar.alpha(), 1.0);

@@ -22,6 +22,7 @@
 
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 class WidgetsTest : public uitest::UiTest {
@@ -214,7 +215,7 @@ TEST_F(WidgetsTest, ButtonsAndSheetsCarryTheirRecord) {
   sheet->setInfo({{"index", 3}});
   kit::ActionSheet::queueAnswer(0);
   sheet->showInView(&window());
-  ASSERT_TRUE(spinUntil([&] { return confirm.deleted != -1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(confirm.deleted) != -1; }));
   EXPECT_EQ(confirm.deleted, 3);
 }
 

@@ -140,7 +140,7 @@ TEST_F(AppFlowTest, TapPushesBackPopsEditDeletesAlertAnswers) {
   ASSERT_EQ(AlertView::shownLog().size(), 1u);
   EXPECT_EQ(AlertView::shownLog()[0].title, "确定删除?");
   EXPECT_EQ(AlertView::shownLog()[0].tag, 7);
-  ASSERT_TRUE(testsupport::spinUntil([&] { return detail->status_->text() == "已删除"; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(detail->status_->text()) == "已删除"; }));
   EXPECT_TRUE(AlertView::visibleAlerts().empty());
 
   // The back button pops the detail screen and brings the tab bar back.

@@ -17,6 +17,7 @@ namespace {
 using namespace kit;
 using testsupport::buildProgram;
 using testsupport::runProgram;
+using testsupport::seen;
 using testsupport::spinUntil;
 
 class SwitchDelegate : public ApplicationDelegate {
@@ -56,7 +57,7 @@ class AppSwitchTest : public uitest::UiTest {
   void openPartnerAndWait() {
     ASSERT_TRUE(app().openUrl("partnertest://login?board=x"));
     EXPECT_EQ(app().state(), ApplicationState::Background);
-    ASSERT_TRUE(spinUntil([&] { return app().state() == ApplicationState::Active; }, std::chrono::seconds(120)));
+    ASSERT_TRUE(spinUntil([&] { return seen(app().state()) == ApplicationState::Active; }, std::chrono::seconds(120)));
   }
   std::shared_ptr<SwitchDelegate> delegate_;
 };

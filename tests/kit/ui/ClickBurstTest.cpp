@@ -330,7 +330,7 @@ TEST_F(ClickBurstTest, AScreenMovingInTakesNoPress) {
   simulate::tapScreen({300, 300});
   EXPECT_EQ(next->clicks, 0) << "pressed while the screen slides in";
   clock.advance(std::chrono::milliseconds(100));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return next->view().frame().x() == 0; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(next->view().frame().x()) == 0; }));
   simulate::tapScreen({300, 300});
   EXPECT_EQ(next->clicks, 1);
 }

@@ -347,7 +347,7 @@ TEST_F(ControlsTest, ActionSheetIndexesAndAnswersAheadOfTime) {
   ActionSheet::queueAnswer(0);
   sheet->showInView(&window());
   EXPECT_TRUE(sheet->isVisible());
-  ASSERT_TRUE(testsupport::spinUntil([&] { return clicked == 0; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(clicked) == 0; }));
   EXPECT_FALSE(sheet->isVisible());
   EXPECT_EQ(ActionSheet::shownLog().back().tag, 1234);
   // Without an answer queued, the sheet waits for a tap on one of its buttons.
@@ -428,7 +428,7 @@ TEST_F(ControlsTest, FrameAnimationCyclesAndStopsAfterItsRepeats) {
   loading.setAnimationRepeatCount(2);
   loading.startAnimating();
   EXPECT_EQ(loading.currentFrameIndex(), 0);
-  ASSERT_TRUE(testsupport::spinUntil([&] { return loading.currentFrameIndex() > 0; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(loading.currentFrameIndex()) > 0; }));
   ASSERT_TRUE(testsupport::spinUntil([&] { return !loading.isAnimating(); }));
 
   ActivityIndicator spinner(ActivityIndicatorStyle::Gray);

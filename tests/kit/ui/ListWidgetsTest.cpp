@@ -15,6 +15,7 @@
 
 namespace {
 
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -135,7 +136,7 @@ TEST_F(LongPressGestureRecognizerTest, TwoRecognisersShareThePressOnlyWhenTheirD
     ASSERT_TRUE(kit::simulate::touchDown(*button_));
     clock_.advance(std::chrono::milliseconds(1600));
     const auto recognised = [&] { return (inner.empty() ? 0 : 1) + (outer.empty() ? 0 : 1); };
-    ASSERT_TRUE(spinUntil([&] { return recognised() == (together ? 2 : 1); }));
+    ASSERT_TRUE(spinUntil([&] { return seen(recognised()) == (together ? 2 : 1); }));
     if (!together) spinFor(std::chrono::milliseconds(100));  // the other one does not begin as well
     kit::simulate::lift();
     EXPECT_EQ(recognised(), together ? 2 : 1);

@@ -122,7 +122,8 @@ class ScreenScrollTest : public uitest::UiTest {
   // Runs the loop until a frame has been painted and no redraw is waiting.
   static bool settled() {
     const unsigned painted = ui::screenPaintCount();
-    return testsupport::spinUntil([&] { return ui::screenPaintCount() != painted; }) && noFrameWaiting();
+    return testsupport::spinUntil([&] { return testsupport::seen(ui::screenPaintCount()) != painted; }) &&
+           noFrameWaiting();
   }
   static bool noFrameWaiting() {
     return testsupport::spinUntil([] {
@@ -135,7 +136,8 @@ class ScreenScrollTest : public uitest::UiTest {
   static bool paintedAfter(const std::function<void()>& change) {
     const unsigned painted = ui::screenPaintCount();
     change();
-    return testsupport::spinUntil([&] { return ui::screenPaintCount() != painted; }) && noFrameWaiting();
+    return testsupport::spinUntil([&] { return testsupport::seen(ui::screenPaintCount()) != painted; }) &&
+           noFrameWaiting();
   }
 
   // What the display shows of the desktop window, read from the X server without drawing again.

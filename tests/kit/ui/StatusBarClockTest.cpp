@@ -68,7 +68,7 @@ TEST_F(StatusBarClockTest, TurnsWithTheMinuteRedrawingOnlyTheStatusBar) {
   label->setText("菜谱");
   window().addSubview(label);
   kit::Application::shared()->setStatusBarHidden(false);
-  ASSERT_TRUE(testsupport::spinUntil([] { return kit::ui::screenPaintCount() > 0; }));
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::seen(kit::ui::screenPaintCount()) > 0; }));
   ASSERT_TRUE(quiet());
   const QImage before = shown("before.png");
   ASSERT_FALSE(before.isNull());
@@ -81,7 +81,7 @@ TEST_F(StatusBarClockTest, TurnsWithTheMinuteRedrawingOnlyTheStatusBar) {
   EXPECT_EQ(kit::ui::screenPaintCount() - painted, 0u);
 
   clock.advance(seconds(55));  // 07:25:45
-  ASSERT_TRUE(testsupport::spinUntil([&] { return kit::ui::screenPaintCount() != painted; }))
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(kit::ui::screenPaintCount()) != painted; }))
       << "the minute turned and the status bar stayed at 07:24";
   EXPECT_EQ(kit::ui::redrawRequestCount() - asked, 1u) << "one frame, for the clock";
   const QImage after = shown("after.png");
@@ -104,13 +104,13 @@ TEST_F(StatusBarClockTest, SleepsUntilTheMinuteTurnsOrTheClockIsSet) {
   if (kit::ui::platformIsOffscreen()) GTEST_SKIP() << "only a real display shows the time";
   testsupport::InstalledTestClock clock(todayAt(7, 24, 10));
   kit::Application::shared()->setStatusBarHidden(false);
-  ASSERT_TRUE(testsupport::spinUntil([] { return kit::ui::screenPaintCount() > 0; }));
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::seen(kit::ui::screenPaintCount()) > 0; }));
   ASSERT_TRUE(quiet());
   EXPECT_TRUE(kit::runningTimers().empty()) << kit::runningTimers().size() << " timers wake a still window";
 
   const unsigned painted = kit::ui::screenPaintCount();
   clock.set(todayAt(6, 59, 30));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return kit::ui::screenPaintCount() != painted; }))
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(kit::ui::screenPaintCount()) != painted; }))
       << "the clock was set back and the status bar stayed at 07:24";
   ASSERT_TRUE(quiet());
   EXPECT_TRUE(kit::runningTimers().empty());
@@ -162,18 +162,18 @@ TEST_F(StatusBarClockTest, ATurnDrawsNoViewOutsideTheStatusBar) {
   page->addSubview(below);
   window().addSubview(page);
   kit::Application::shared()->setStatusBarHidden(false);
-  ASSERT_TRUE(testsupport::spinUntil([&] { return below->draws > 0; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(below->draws) > 0; }));
   ASSERT_TRUE(quiet());
 
   const int pageDraws = page->draws, belowDraws = below->draws;
   const unsigned painted = kit::ui::screenPaintCount();
   clock.advance(seconds(60));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return kit::ui::screenPaintCount() != painted; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(kit::ui::screenPaintCount()) != painted; }));
   EXPECT_EQ(below->draws, belowDraws) << "a view below the status bar was drawn for the clock";
   EXPECT_EQ(page->draws, pageDraws + 1) << "the view under the status bar is drawn there";
 
   kit::ui::requestRedraw(kit::Rect{20, 200, 100, 40});
-  EXPECT_TRUE(testsupport::spinUntil([&] { return below->draws == belowDraws + 1; }))
+  EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(below->draws) == belowDraws + 1; }))
       << "a redraw of its own area drew it " << below->draws - belowDraws << " times";
 }
 

@@ -143,7 +143,7 @@ TEST_F(ViewTest, LayoutRunsOncePerPassAndFollowsSizeChanges) {
   EXPECT_EQ(v->layouts, 3);
   // The pass also runs by itself on the next turn of the loop.
   v->setNeedsLayout();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return v->layouts == 4; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(v->layouts) == 4; }));
 }
 
 TEST_F(ViewTest, AutoresizingSharesTheChangeAmongFlexibleParts) {
@@ -345,14 +345,14 @@ TEST_F(ViewTest, OnlyViewsOnScreenAskForFrames) {
   loading->setAnimationDuration(0.08);
   holder->addSubview(loading);
   loading->startAnimating();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return loading->currentFrameIndex() > 0; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(loading->currentFrameIndex()) > 0; }));
   loading->removeFromSuperview();  // as a table's recycled cell
   const int stoppedAt = loading->currentFrameIndex();
   testsupport::spinFor(std::chrono::milliseconds(100));  // ten frames' time
   EXPECT_EQ(loading->currentFrameIndex(), stoppedAt);
   EXPECT_TRUE(loading->isAnimating());
   holder->addSubview(loading);
-  EXPECT_TRUE(testsupport::spinUntil([&] { return loading->currentFrameIndex() != stoppedAt; }));
+  EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(loading->currentFrameIndex()) != stoppedAt; }));
 }
 
 // A view that animates on a timer (a spinner, a frame animation) runs it only while it shows: taken

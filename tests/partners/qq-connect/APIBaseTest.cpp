@@ -13,6 +13,7 @@
 #include "support/Spin.h"
 #include "support/TempHome.h"
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 namespace {
@@ -49,7 +50,7 @@ TEST_F(APIBaseTest, AddsTheCommonParametersAndKeepsUserDataOffTheWire) {
 
   auto bySkey = call("GET");
   bySkey->openUrlBySkey(standin.echoUrl("user/y"), std::string("SKEY"), std::string("UIN"), std::nullopt, {});
-  ASSERT_TRUE(spinUntil([&] { return responses.size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(responses.size()) == 2; }));
   const auto second = standin.requests().last();
   EXPECT_EQ(second->param("skey"), "SKEY");
   EXPECT_EQ(second->param("uin"), "UIN");

@@ -21,6 +21,7 @@
 #include "statistics/MTAFixture.h"
 #include "support/Spin.h"
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 namespace {
@@ -63,7 +64,7 @@ TEST_F(ConfigManagerTest, FirstLaunchAllowsStatisticsAndFetchesOnFirstReport) {
   EXPECT_EQ(policy.config().at("ConfigTimeFrequency"), kit::Value(24.0));
   EXPECT_EQ(policy.config().at("ConfigTimeStamp"), kit::Value(0.0));
   TCDataReport::mtaReportApi("share/add_share");
-  ASSERT_TRUE(spinUntil([&] { return policyFetches() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(policyFetches()) == 1; }));
   const auto sent = standin.requests().withPathEnding("/qqconnectopen/openapi/policy_conf")[0];
   for (const char* key :
        {"client_id", "sdkv", "sdkp", "status_os", "status_machine", "status_version", "format", "oauth_consumer_key"})
@@ -113,7 +114,7 @@ TEST_F(ConfigManagerTest, PolicyGoesStaleAfterItsFrequency) {
   clock.setSecondsSince1970(1700000000 + 3601);
   ConfigManager::GetInstance().updateConfig();
   EXPECT_TRUE(ConfigManager::GetInstance().fetching());
-  ASSERT_TRUE(spinUntil([&] { return policyFetches() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(policyFetches()) == 2; }));
 }
 
 TEST_F(ConfigManagerTest, PolicySurvivesARestartAndStatisticsStayOff) {
@@ -164,7 +165,7 @@ TEST_F(ConfigManagerTest, EachFacadeCreationFetches) {
     TencentOAuth first("108527364", nullptr);
     TencentOAuth second("108527364", nullptr);
   }
-  ASSERT_TRUE(spinUntil([&] { return policyFetches() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(policyFetches()) == 2; }));
   EXPECT_EQ(standin.requests().withPathEnding("/qqconnectopen/openapi/policy_conf")[0].param("client_id"), "108527364");
 }
 
@@ -182,7 +183,7 @@ TEST_F(TCDataReportTest, ReportsCarryTheirAction) {
   EXPECT_FALSE(TCDataReport::reportData(false, std::nullopt, "108527364"));
   EXPECT_TRUE(TCDataReport::reportData(false, std::string("10786"), "108527364"));
   EXPECT_TRUE(TCDataReport::reportDataWithTime(false, std::string("10656"), "108527364", 12.9));
-  ASSERT_TRUE(spinUntil([&] { return standin.service().reportedActions().size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin.service().reportedActions().size()) == 2; }));
   // The two reports travel at once, so they may arrive in either order.
   auto sent = standin.requests().withPathEnding("/report/report");
   ASSERT_EQ(sent.size(), 2u);

@@ -24,6 +24,7 @@ namespace {
 
 using testsupport::buildProgram;
 using testsupport::runProgram;
+using testsupport::seen;
 using testsupport::spinUntil;
 
 constexpr const char* kAppId = "222222";
@@ -124,7 +125,7 @@ class OpenApiTest : public uitest::UiTest {
   // The QQ Zone app and the `lumora URL` it starts are whole programs; on a loaded machine their
   // round trip takes tens of seconds.
   [[nodiscard]] bool becameActive() {
-    return spinUntil([&] { return app().state() == kit::ApplicationState::Active; }, std::chrono::seconds(120));
+    return spinUntil([&] { return seen(app().state()) == kit::ApplicationState::Active; }, std::chrono::seconds(120));
   }
   void waitUntilActive() { ASSERT_TRUE(becameActive()); }
   // True once the QQ Zone app opened and the app is active again: a round trip that is still

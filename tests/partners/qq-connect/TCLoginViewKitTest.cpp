@@ -35,6 +35,7 @@
 #include "support/Spin.h"
 #include "kit/ui/UiFixture.h"
 
+using testsupport::seen;
 using testsupport::spinUntil;
 using Service = standins::qqconnect::QQConnectService;
 

@@ -25,6 +25,7 @@
 #include "statistics/MTAFixture.h"
 #include "support/Spin.h"
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 namespace {
@@ -111,7 +112,7 @@ class TencentOAuthTest : public mtatest::MTAFixture {
   APIResponse shareAndWait(TencentOAuth& oauth) {
     const std::size_t before = session.responses.size();
     EXPECT_TRUE(oauth.addShareWithParams(recipeShare()));
-    EXPECT_TRUE(spinUntil([&] { return session.responses.size() > before; }));
+    EXPECT_TRUE(spinUntil([&] { return seen(session.responses.size()) > before; }));
     return session.responses.empty() ? APIResponse{} : session.responses.back();
   }
 
@@ -203,7 +204,7 @@ TEST_F(TencentOAuthTest, ShareOutcomes) {
     ASSERT_TRUE(oauth->addShareWithParams(recipeShare()));
     if (!c.delivered) {
       ASSERT_TRUE(spinUntil([&] { return oauth->liveRequestCount() == 0 || !session.asked.empty(); }));
-      ASSERT_TRUE(spinUntil([&] { return sharePosts() > before; }));
+      ASSERT_TRUE(spinUntil([&] { return seen(sharePosts()) > before; }));
       testsupport::spinFor(std::chrono::milliseconds(200));  // the refused share answers nothing
       EXPECT_TRUE(session.responses.empty());
       EXPECT_EQ(session.asked, std::vector<std::string>{"add_share"});
@@ -268,7 +269,7 @@ TEST_F(TencentOAuthTest, FacadeDroppedWhileSharingTellsNobody) {
   auto oauth = restored();
   ASSERT_TRUE(oauth->addShareWithParams(recipeShare()));
   oauth.reset();
-  ASSERT_TRUE(spinUntil([&] { return sharePosts() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(sharePosts()) == 1; }));
   testsupport::spinFor(std::chrono::milliseconds(500));  // the delayed reply comes within it: nobody hears of it
   EXPECT_TRUE(session.responses.empty());
 }
@@ -308,7 +309,7 @@ TEST_F(TencentOAuthTest, EveryApiOperationReachesItsCallback) {
     SCOPED_TRACE(c.callback);
     const std::size_t before = session.responses.size();
     ASSERT_TRUE(c.call());
-    ASSERT_TRUE(spinUntil([&] { return session.responses.size() > before; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(session.responses.size()) > before; }));
     EXPECT_EQ(session.callbacks.back(), c.callback);
     EXPECT_EQ(session.responses.back().retCode, 0);
     const auto sent = standin.requests().withPathEnding(c.path);

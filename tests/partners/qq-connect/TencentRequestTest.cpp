@@ -20,6 +20,7 @@
 #include "support/TempHome.h"
 
 using namespace std::chrono_literals;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -65,7 +66,7 @@ class TencentRequestTest : public testsupport::KitTest {
   std::shared_ptr<TencentRequest> send(TencentParams params, const std::string& method, const std::string& path) {
     auto request = TencentRequest::getRequestWithParams(std::move(params), method, &delegate, standin.echoUrl(path));
     request->connect();
-    EXPECT_TRUE(spinUntil([&] { return delegate.outcomes > 0; }));
+    EXPECT_TRUE(spinUntil([&] { return seen(delegate.outcomes) > 0; }));
     return request;
   }
   // The echo's JSON.
@@ -250,7 +251,7 @@ TEST_F(TencentRequestTest, NothingArrivesAfterCancel) {
   auto request = TencentRequest::getRequestWithParams({}, "GET", &delegate, standin.echoUrl("slow"));
   request->connect();
   EXPECT_TRUE(request->loading());
-  ASSERT_TRUE(spinUntil([&] { return standin.requests().count() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin.requests().count()) == 1; }));
   request->cancel();
   EXPECT_FALSE(request->loading());
   request.reset();
@@ -263,7 +264,7 @@ TEST_F(TencentRequestTest, NothingArrivesAfterCancel) {
 TEST_F(TencentRequestTest, ATransportFailureComesAsAUrlError) {
   auto request = TencentRequest::getRequestWithParams({}, "GET", &delegate, "http://127.0.0.1:1/echo/x");
   request->connect();
-  ASSERT_TRUE(spinUntil([&] { return delegate.outcomes > 0; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(delegate.outcomes) > 0; }));
   ASSERT_TRUE(delegate.error);
   EXPECT_EQ(delegate.error->domain, kTencentUrlErrorDomain);
   EXPECT_EQ(delegate.error->code, TencentUrlError::kCannotConnect);
@@ -275,7 +276,7 @@ TEST_F(TencentRequestTest, ATricklingServerEndsInATimeOutWithinTheDeadline) {
   auto request = TencentRequest::getRequestWithParams({{"access_token", std::string("tok")}}, "POST", &delegate,
                                                       standin.echoUrl("share/add_share"));
   request->connect();
-  ASSERT_TRUE(spinUntil([&] { return standin.requests().count() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin.requests().count()) == 1; }));
   const auto deadline = std::chrono::seconds(static_cast<int>(qqconnect::settings::requestDeadlineSeconds.number()));
   const auto taken = timeouts.stepUntil([&] { return delegate.outcomes > 0; }, deadline / 15);
   ASSERT_TRUE(taken) << "still reading the trickle";

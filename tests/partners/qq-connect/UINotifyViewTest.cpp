@@ -15,6 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -48,7 +49,7 @@ TEST_F(UINotifyViewTest, CompletionRunsOnceAfterTheStay) {
   EXPECT_DOUBLE_EQ(notice->currentOpacity(), 0.75);
   EXPECT_EQ(notice->textLabel().alpha(), 1);
   EXPECT_EQ(completions, 0);
-  ASSERT_TRUE(spinUntil([&] { return completions > 0; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(completions) > 0; }));
   spinFor(400ms);  // no second completion
   EXPECT_EQ(completions, 1);
   EXPECT_FALSE(notice->isAnimating());

@@ -23,6 +23,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -42,7 +43,7 @@ class PublishPhotoDialogTest : public RenrenFixture {
   void SetUp() override { RenrenFixture::SetUp(); }
   void TearDown() override {
     if (RODialogView* dialog = shownDialog()) dialog->dismiss(false);
-    ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
+    ASSERT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
     RenrenFixture::TearDown();
   }
 
@@ -80,7 +81,7 @@ TEST_F(PublishPhotoDialogTest, LogsInFirstThenShowsTheUser) {
   EXPECT_EQ(shownDialog(), nullptr) << "not before the log-in";
 
   kit::WebView* page = nullptr;
-  ASSERT_TRUE(spinUntil([&] { return (page = uitest::findView<kit::WebView>(window())) != nullptr; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen((page = uitest::findView<kit::WebView>(window()))) != nullptr; }, kPageWait));
   ASSERT_TRUE(spinUntil([&] { return !standin_->requests().withPathEnding("/oauth/authorize").empty(); }, kPageWait));
   EXPECT_EQ(standin_->requests().withPathEnding("/oauth/authorize").front().param("scope"), "photo_upload");
   bool submitted = false;
@@ -96,9 +97,9 @@ TEST_F(PublishPhotoDialogTest, LogsInFirstThenShowsTheUser) {
       },
       kPageWait));
 
-  ASSERT_TRUE(spinUntil([&] { return content() != nullptr; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(content()) != nullptr; }, kPageWait));
   ROPublishPhotoInternal* internal = content();
-  ASSERT_TRUE(spinUntil([&] { return internal->userNameLabel().text() == "演示用户"; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(internal->userNameLabel().text()) == "演示用户"; }, kPageWait));
   ASSERT_TRUE(spinUntil([&] { return !internal->headImageView().image().isNull(); }, kPageWait));
   EXPECT_EQ(internal->captionTextView().text(), "家常豆腐");
   EXPECT_EQ(internal->captionLimitLabel().text(), "4/140");
@@ -117,7 +118,7 @@ TEST_F(PublishPhotoDialogTest, ACancelledLogInNeverShowsTheDialog) {
       },
       kPageWait));
   login->dialogDidCancel();
-  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
+  ASSERT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
   spinFor(100ms);  // the dialog does not come after the cancel
   EXPECT_EQ(shownDialog(), nullptr);
 }
@@ -161,7 +162,7 @@ TEST_F(PublishPhotoDialogTest, TheCaptionLimitCountsUtf16Units) {
       uitest::UiStateTest::dismissOverlays();
       continue;
     }
-    ASSERT_TRUE(spinUntil([&] { return uploads() == before + 1; }, kPageWait));
+    ASSERT_TRUE(spinUntil([&] { return seen(uploads()) == before + 1; }, kPageWait));
     const auto upload = standin_->requests().withPathEnding("/restserver.do").back();
     EXPECT_EQ(upload.param("method"), "photos.upload");
     EXPECT_EQ(upload.param("caption"), c.caption);
@@ -181,7 +182,7 @@ TEST_F(PublishPhotoDialogTest, ASuccessfulUploadSaysSoThenGoes) {
   ASSERT_TRUE(kit::simulate::tap(internal->uploadButton()));
   EXPECT_NE(uitest::findLabel(*shownDialog(), "上传中..."), nullptr);
   ASSERT_TRUE(spinUntil([&] { return shownDialog() && uitest::findLabel(*shownDialog(), "上传成功"); }, kPageWait));
-  ASSERT_TRUE(spinUntil([&] { return shownDialog() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(shownDialog()) == nullptr; }));
   kit::View::setAnimationsInstant(true);
 }
 

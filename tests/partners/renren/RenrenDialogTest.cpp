@@ -31,6 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using kit::Orientation;
 using kit::WebNavigationType;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -43,7 +44,7 @@ class RenrenDialogTest : public RenrenFixture {
   }
   void closeOpenPages() {
     while (auto* dialog = openDialog()) dialog->close();
-    EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
+    EXPECT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
   }
 
   ROWebDialogViewController* openDialog() {
@@ -63,7 +64,7 @@ class RenrenDialogTest : public RenrenFixture {
   // The shown dialog's page once the element `id` is on it.
   kit::WebView* pageWith(const std::string& id) {
     ROWebDialogViewController* dialog = nullptr;
-    if (!spinUntil([&] { return (dialog = openDialog()) != nullptr; }, kPageWait)) return nullptr;
+    if (!spinUntil([&] { return seen((dialog = openDialog())) != nullptr; }, kPageWait)) return nullptr;
     kit::WebView* web = dialog->webView();
     const std::string probe = "document.getElementById('" + id + "') ? 'yes' : 'no'";
     const bool ready = spinUntil([&] { return !web->isLoading() && evaluate(*web, probe) == "yes"; }, kPageWait);
@@ -106,7 +107,7 @@ TEST_F(RenrenDialogTest, WebLogInStoresTheSessionAndLogoutDropsThePagesCookies) 
   EXPECT_TRUE(renren_->isSessionValid());
   ASSERT_TRUE(spinUntil([] { return kit::UserDefaults::standard().hasValue(kRenrenUserIdKey); }));
   EXPECT_EQ(kit::UserDefaults::standard().stringForKey(kRenrenUserIdKey), "200000001");
-  EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; })) << "the dialog closes itself";
+  EXPECT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; })) << "the dialog closes itself";
   EXPECT_EQ(logText().find(renren_->accessToken()), std::string::npos) << "the token is never logged";
 
   const std::string oauthRoot = standin_->oauthBaseUrl() + "/";
@@ -140,7 +141,7 @@ TEST_F(RenrenDialogTest, DeniedOrFailedLogInsStoreNothing) {
     ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }, kPageWait));
     EXPECT_EQ(recorder_.events, std::vector<std::string>{c.event});
     EXPECT_FALSE(renren_->isSessionValid());
-    EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
+    EXPECT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
     EXPECT_TRUE(standin_->requests().withPathEnding("/callback.html").empty()) << "the redirect is not loaded";
   }
 }
@@ -187,7 +188,7 @@ TEST_F(RenrenDialogTest, TheNavigationThatEndsADialogIsRefused) {
       ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }));
       EXPECT_EQ(recorder_.events, c.events);
       // It closed on the answer, and its keeper has let go of it by now.
-      EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
+      EXPECT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
       closeOpenPages();
       continue;
     }
@@ -290,13 +291,13 @@ TEST_F(RenrenDialogTest, WidgetDialogOutcomes) {
                        "'; document.getElementById('widget').submit(); 'sent'");
     ASSERT_TRUE(spinUntil([&] { return !standin_->requests().withPathEnding("/submit").empty(); }, kPageWait));
     if (c.closes) {
-      ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, kPageWait));
+      ASSERT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }, kPageWait));
     } else {
       ASSERT_TRUE(spinUntil([&] { return !standin_->requests().withPathEnding("/callback.html").empty(); }, kPageWait));
       EXPECT_EQ(ROPageKeeper::count(), 1u);
       closeOpenPages();
     }
-    ASSERT_TRUE(spinUntil([&] { return recorder_.events.size() >= c.events.size(); }));
+    ASSERT_TRUE(spinUntil([&] { return seen(recorder_.events.size()) >= c.events.size(); }));
     spinFor(100ms);  // nothing more is heard
     EXPECT_EQ(recorder_.events, c.events);
   }
@@ -323,7 +324,7 @@ TEST_F(RenrenDialogTest, APageThatDoesNotLoadFailsTheDialog) {
   ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }, kPageWait));
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"requestFail"});
   EXPECT_NE(recorder_.error->code(), 0);
-  EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
+  EXPECT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
 }
 
 TEST_F(RenrenDialogTest, TheCloseButtonReportsNothingAndAClosedDialogHearsNothing) {
@@ -334,7 +335,7 @@ TEST_F(RenrenDialogTest, TheCloseButtonReportsNothingAndAClosedDialogHearsNothin
   ROWebDialogViewController* dialog = openDialog();
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(kit::simulate::tap(*dialog->cancelButton()));
-  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
+  ASSERT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
 
   // The page goes on to a success address: nobody hears of it.
   static_cast<kit::WebView&>(*keep).loadRequest(standin_->widgetBaseUrl() + "/callback.html#flag=success");
@@ -430,13 +431,13 @@ TEST_F(RenrenDialogTest, ADialogRefitsOnTurnsButNotWhileTheKeyboardShows) {
 
   center.post("UIKeyboardWillHideNotification");
   kit::Device::setOrientation(Orientation::LandscapeRight);
-  ASSERT_TRUE(spinUntil([&] { return dialog->fittedOrientation() == Orientation::LandscapeRight; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(dialog->fittedOrientation()) == Orientation::LandscapeRight; }));
   EXPECT_EQ(dialog->view().frame().size, (kit::Size{440, 300}));
   EXPECT_EQ(dialog->view().transform(), kit::AffineTransform::rotation(1.5 * std::numbers::pi));
 
   kit::Device::setOrientation(Orientation::Portrait);
   kit::Device::endGeneratingOrientationNotifications();
-  ASSERT_TRUE(spinUntil([&] { return dialog->fittedOrientation() == Orientation::Portrait; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(dialog->fittedOrientation()) == Orientation::Portrait; }));
 }
 
 }  // namespace

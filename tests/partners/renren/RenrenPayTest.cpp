@@ -32,6 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using standins::renren::PayOutcome;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 constexpr auto kPageWait = 30s;
@@ -79,7 +80,7 @@ class RenrenPayTest : public RenrenFixture {
       else
         dynamic_cast<ROBaseNavigationViewController*>(v->viewController())->close();
     }
-    EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
+    EXPECT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
   }
 
   // A stored session and the user id the log-in learns.
@@ -91,7 +92,7 @@ class RenrenPayTest : public RenrenFixture {
   // A pay module whose status request has been answered.
   void makePay(bool localMem = true) {
     pay_ = renren_->getRenrenPayWithSecret(kPaySecret, localMem);
-    ASSERT_TRUE(spinUntil([] { return RenrenPay::payStatus() != 2; }, kPageWait));
+    ASSERT_TRUE(spinUntil([] { return seen(RenrenPay::payStatus()) != 2; }, kPageWait));
   }
 
   ROPayOrderInfo newOrder() {
@@ -216,7 +217,7 @@ TEST_F(RenrenPayTest, APaymentIsStoredAndReportedWithTheStoredOrder) {
   EXPECT_EQ(app_.order.orderTime, order.orderTime) << "milliseconds back to seconds";
   EXPECT_EQ(app_.order.description, order.description) << "the stored order, not only the page's fields";
   EXPECT_EQ(pay_->payDao()->getOrderWithOrderNum(*order.orderNum), app_.order);
-  EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
+  EXPECT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
 }
 
 TEST_F(RenrenPayTest, ResultsThatDoNotCheckOutAreRefused) {
@@ -247,7 +248,7 @@ TEST_F(RenrenPayTest, ResultsThatDoNotCheckOutAreRefused) {
     EXPECT_EQ(app_.error.description, "支付结果校验失败");
     EXPECT_EQ(pay_->payDao()->getOrderWithOrderNum(*order.orderNum), before) << "the stored order is unchanged";
     EXPECT_FALSE(pay_->payDao()->getOrderWithOrderNum("19999999999999999"));
-    ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
+    ASSERT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
   }
 }
 
@@ -261,7 +262,7 @@ TEST_F(RenrenPayTest, PayPageErrors) {
   EXPECT_EQ(app_.events, std::vector<std::string>{"payFail"});
   EXPECT_EQ(app_.error.errorCode, "4001");
   EXPECT_EQ(app_.error.description, "余额不足");
-  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
+  ASSERT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
 
   // Without a code the address is no outcome: it is loaded like any other (and cannot be).
   app_.events.clear();
@@ -272,7 +273,7 @@ TEST_F(RenrenPayTest, PayPageErrors) {
   EXPECT_EQ(app_.events, std::vector<std::string>{"payFail"});
   EXPECT_EQ(app_.error.description, "页面加载失败，请检查网络连接后重试");
   EXPECT_NE(app_.error.errorCode, "4001");
-  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
+  ASSERT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
 
   // A pay page that does not load at all.
   app_.events.clear();
@@ -291,7 +292,7 @@ TEST_F(RenrenPayTest, TheDepositLinkOpensInTheBrowser) {
   ASSERT_NE(page, nullptr);
   const std::size_t opened = kit::Application::shared()->openedUrls().size();
   evaluate(*page, "document.getElementById('deposit').click(); 'clicked'");
-  ASSERT_TRUE(spinUntil([&] { return kit::Application::shared()->openedUrls().size() > opened; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(kit::Application::shared()->openedUrls().size()) > opened; }, kPageWait));
   EXPECT_EQ(kit::Application::shared()->openedUrls().back(),
             standin_->oauthBaseUrl() + "/pay/main/ui/entry/deposit/payment.do");
   spinFor(200ms);  // the page itself loads nothing and tells nobody
@@ -311,7 +312,7 @@ TEST_F(RenrenPayTest, APayPageRedirectedToTheDepositPageStopsItsSpinner) {
                                 .location = standin_->oauthBaseUrl() + kRenrenDepositPath + "?from="});
   const std::size_t opened = kit::Application::shared()->openedUrls().size();
   pay_->submitPayOrderWithOrder(newOrder(), {}, &app_);
-  ASSERT_TRUE(spinUntil([&] { return kit::Application::shared()->openedUrls().size() > opened; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(kit::Application::shared()->openedUrls().size()) > opened; }, kPageWait));
   EXPECT_TRUE(
       kit::Application::shared()->openedUrls().back().starts_with(standin_->oauthBaseUrl() + kRenrenDepositPath));
   const auto spinning = [&] {
@@ -454,7 +455,7 @@ TEST_F(RenrenPayTest, RepairingATamperedOrderIsRefusedAndASoundOneIsRepaired) {
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog()[0].message, "很抱歉，订单存储错误，无法完成修复");
   dismissOverlays();
-  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; })) << "the list closed, no page opened";
+  ASSERT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; })) << "the list closed, no page opened";
   EXPECT_TRUE(standin_->requests().withPathEnding("/fixOrder").empty());
 
   pay_->queryOrderListWithDelegate(&app_);

@@ -32,6 +32,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -110,7 +111,7 @@ TEST_F(RenrenTest, PasswordLogInStoresTheSessionSafelyAndLearnsTheUserId) {
   grant->passWord = "demo123";
   renren_->passwordFlowAuthorizationWithParam(grant, &recorder_);
 
-  ASSERT_TRUE(spinUntil([&] { return notified == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(notified) == 1; }));
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"didLogin"});
   EXPECT_EQ(kit::UserDefaults::standard().stringForKey(kRenrenUserIdKey), "200000001");
 
@@ -313,8 +314,8 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
       const std::size_t callsBefore = standin_->requests().withPathEnding("/restserver.do").size();
       renren_->getFriendsInfo(pickerCall(), withDelegate ? kit::Guarded<RenrenDelegate>(&recorder_) : nullptr);
       if (c.hangs) {
-        ASSERT_TRUE(
-            spinUntil([&] { return standin_->requests().withPathEnding("/restserver.do").size() > callsBefore; }));
+        ASSERT_TRUE(spinUntil(
+            [&] { return seen(standin_->requests().withPathEnding("/restserver.do").size()) > callsBefore; }));
         timeouts.clock().advance(std::chrono::milliseconds(10001));
       }
       if (withDelegate) {
@@ -342,7 +343,7 @@ TEST_F(RenrenTest, ATricklingServerEndsACallInATimeOutWithinTheDeadline) {
   standin_->misbehaviour().add(
       {.fault = standins::Fault::Trickle, .delay = 150ms, .match = "/restserver.do", .times = -1});
   renren_->getFriendsInfo(pickerCall(), &recorder_);
-  ASSERT_TRUE(spinUntil([&] { return restCalls() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(restCalls()) == 1; }));
   const auto deadline = std::chrono::seconds(static_cast<int>(renren::settings::requestDeadlineSeconds.number()));
   const auto taken = timeouts.stepUntil([&] { return !recorder_.events.empty(); }, deadline / 15);
   ASSERT_TRUE(taken) << "still reading the trickle";

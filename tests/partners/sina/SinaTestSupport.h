@@ -74,7 +74,7 @@ class SinaFixture : public uitest::UiTest {
 
   // Waits until the recorder has seen `count` events.
   bool waitForEvents(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    return testsupport::spinUntil([&] { return recorder_.events.size() >= count; }, limit);
+    return testsupport::spinUntil([&] { return testsupport::seen(recorder_.events.size()) >= count; }, limit);
   }
   // A client holding a token the stand-in issued, valid for a day.
   void logInDirectly() {

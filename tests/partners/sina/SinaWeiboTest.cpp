@@ -25,6 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using sinatest::SinaFixture;
+using testsupport::seen;
 using testsupport::spinUntil;
 
 constexpr auto kPageWait = 30s;
@@ -93,7 +94,7 @@ TEST_F(SinaWeiboTest, WebLogInRefusesTheRedirectAndExchangesTheCode) {
   EXPECT_EQ(client_->expirationDate(), kit::Date{kNow + 86400});
   EXPECT_EQ(client_->refreshToken(), "refresh-" + std::to_string(standins::sina::kTestUid));
   EXPECT_TRUE(client_->isAuthValid());
-  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr; })) << "the dialog hides";
+  ASSERT_TRUE(spinUntil([&] { return seen(dialog()) == nullptr; })) << "the dialog hides";
 
   // The redirect was refused: nothing loaded the redirect address, and the code went by POST body.
   const auto exchange = standin_->requests().all().back();
@@ -119,7 +120,7 @@ TEST_F(SinaWeiboTest, WebLogInCancelledOrRefusedOrClosed) {
 
   // A wrong password shows the page again; the dialog's close button cancels.
   recorder_.events.clear();
-  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(dialog()) == nullptr; }));
   shown = openDialog();
   ASSERT_TRUE(shown);
   submit(*shown, "nobody", "allow");
@@ -150,7 +151,7 @@ TEST_F(SinaWeiboTest, ALogInPageThatDoesNotLoadFailsTheLogInWithItsReason) {
   ASSERT_TRUE(waitForEvents(1, kPageWait));
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"fail " + std::to_string(kSinaWeiboSDKErrorCodePageLoadFailed)});
   EXPECT_FALSE(recorder_.error->localizedDescription.empty());
-  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr; })) << "the dialog hides";
+  ASSERT_TRUE(spinUntil([&] { return seen(dialog()) == nullptr; })) << "the dialog hides";
   EXPECT_FALSE(client_->isLoggedIn());
 }
 
@@ -188,14 +189,14 @@ TEST_F(SinaWeiboTest, RedirectsAreRefusedAndOnlyCodesOrErrorsEndTheDialog) {
       }));
       ASSERT_NE(exchange->part("code"), nullptr);
       EXPECT_EQ(exchange->part("code")->content, "abc");
-      ASSERT_TRUE(spinUntil([&] { return client_->requestsInFlight() == 0; }));
+      ASSERT_TRUE(spinUntil([&] { return seen(client_->requestsInFlight()) == 0; }));
     } else {
       EXPECT_EQ(recorder_.events, c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event});
     }
     EXPECT_EQ(shown->isShown(), c.event.empty()) << c.url;
     if (!shown->isShown()) {
       // The hidden dialog leaves the window first.
-      ASSERT_TRUE(spinUntil([&] { return shown->superview() == nullptr; }));
+      ASSERT_TRUE(spinUntil([&] { return seen(shown->superview()) == nullptr; }));
       shown->show();
     }
   }
@@ -212,7 +213,7 @@ TEST_F(SinaWeiboTest, ASecondCancelWhileTheFirstIsOnItsWayEndsOnceCancelled) {
   const std::size_t shownForms = forms();
   const std::string clickCancel = "document.getElementById('cancel').click();'sent'";
   evaluate(shown->webView(), clickCancel);
-  ASSERT_TRUE(spinUntil([&] { return forms() == shownForms + 1; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(forms()) == shownForms + 1; }, kPageWait));
   evaluate(shown->webView(), clickCancel);
   EXPECT_EQ(forms(), shownForms + 1) << "the page's form went once";
   EXPECT_TRUE(recorder_.events.empty()) << "nothing ends while the first is on its way";
@@ -416,7 +417,7 @@ class SinaAppLogInTest : public SinaFixture, public kit::ApplicationDelegate {
     calls.clear();
     client_->logIn();
     if (!client_->ssoLoggingIn()) return false;
-    return spinUntil([&] { return kit::Application::shared()->state() == kit::ApplicationState::Active; }, 60s);
+    return spinUntil([&] { return seen(kit::Application::shared()->state()) == kit::ApplicationState::Active; }, 60s);
   }
   std::string partnerLog(const std::string& scheme) {
     return kit::files::readAll(*kit::SharedFolder::path() / ("partner-" + scheme + ".log")).value_or("");

@@ -80,7 +80,7 @@ class EngineTest : public uitest::UiTest {
     return engine;
   }
   bool waitFor(const Caller& caller, std::size_t count = 1) {
-    return testsupport::spinUntil([&] { return caller.outcomes() >= count; }, kWait);
+    return testsupport::spinUntil([&] { return testsupport::seen(caller.outcomes()) >= count; }, kWait);
   }
 
   std::optional<testsupport::TencentStandin> standin_;

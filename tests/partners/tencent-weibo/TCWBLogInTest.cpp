@@ -22,6 +22,7 @@
 namespace tcwbtest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 class TCWBWebLogInTest : public EngineTest {
@@ -36,7 +37,7 @@ class TCWBWebLogInTest : public EngineTest {
   // Starts a log-in and waits until the page shows its form.
   void openPage(TCWBEngine& engine, Caller& caller) {
     engine.logInWithDelegate(caller.callbacks());
-    ASSERT_TRUE(spinUntil([&] { return page() != nullptr; }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return seen(page()) != nullptr; }, kWait));
     ASSERT_TRUE(spinUntil(
         [&] {
           return !page()->webView()->isLoading() &&
@@ -69,7 +70,7 @@ TEST_F(TCWBWebLogInTest, TheTokenComesFromTheRedirectAndASecondEngineFindsIt) {
   submit("lumora-test", "lumora-pass", "allow");
   ASSERT_TRUE(waitFor(caller));
   ASSERT_EQ(caller.successes.size(), 1u);
-  EXPECT_TRUE(spinUntil([&] { return root_->presentedViewController() == nullptr; }, kWait));
+  EXPECT_TRUE(spinUntil([&] { return seen(root_->presentedViewController()) == nullptr; }, kWait));
   EXPECT_TRUE(engine->isLoggedIn());
   EXPECT_EQ(engine->name(), standins::tencent::kUserName);
   EXPECT_EQ(engine->openId(), standins::tencent::kOpenId);
@@ -113,7 +114,7 @@ TEST_F(TCWBWebLogInTest, CancellingReportsError101With203) {
   standin_->misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(3000), "authorize"});
   Caller byButton;
   engine->logInWithDelegate(byButton.callbacks());
-  ASSERT_TRUE(spinUntil([&] { return page() != nullptr; }, kWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(page()) != nullptr; }, kWait));
   auto* cancel = page()->navigationItem().leftBarButtonItem();
   ASSERT_NE(cancel, nullptr);
   EXPECT_EQ(cancel->title(), "取消");
@@ -159,7 +160,7 @@ TEST_F(TCWBWebLogInTest, APageThatDoesNotLoadFailsTheLogInAtOnce) {
   ASSERT_EQ(caller.failures.size(), 1u);
   ASSERT_TRUE(caller.failures[0]);
   EXPECT_EQ(caller.failures[0]->domain, kTCWBNetworkDomain);
-  EXPECT_TRUE(spinUntil([&] { return root_->presentedViewController() == nullptr; }, kWait));
+  EXPECT_TRUE(spinUntil([&] { return seen(root_->presentedViewController()) == nullptr; }, kWait));
   EXPECT_FALSE(engine->isLoggedIn());
 }
 
@@ -202,7 +203,8 @@ class TCWBAppLogInTest : public EngineTest {
     (void)kit::files::remove(*kit::SharedFolder::path() / "partner-tencentweibo.log");
     engine.logInWithDelegate(caller.callbacks());
     ASSERT_TRUE(spinUntil([&] { return partnerLog().find("done") != std::string::npos; }, kWait)) << partnerLog();
-    ASSERT_TRUE(spinUntil([&] { return kit::Application::shared()->state() == kit::ApplicationState::Active; }, kWait));
+    ASSERT_TRUE(
+        spinUntil([&] { return seen(kit::Application::shared()->state()) == kit::ApplicationState::Active; }, kWait));
     EXPECT_EQ(root_->presentedViewController(), nullptr);  // no web page
     EXPECT_NE(partnerLog().find("request ok " + tencentweibo::settings::appKey.string() + " Lumora"), std::string::npos)
         << partnerLog();

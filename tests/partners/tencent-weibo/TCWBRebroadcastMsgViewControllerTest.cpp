@@ -14,6 +14,7 @@
 namespace tcwbtest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 class TCWBRebroadcastMsgViewControllerTest : public ComposerTest {
@@ -24,7 +25,7 @@ class TCWBRebroadcastMsgViewControllerTest : public ComposerTest {
     return shown<TCWBRebroadcastMsgViewController>();
   }
   bool posted() {
-    return spinUntil([&] { return caller_.outcomes() >= 1; }, kWait);
+    return spinUntil([&] { return seen(caller_.outcomes()) >= 1; }, kWait);
   }
 };
 

@@ -10,6 +10,7 @@
 namespace tcwbtest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 class TCWBRepeatViewControllerTest : public ComposerTest {
@@ -73,7 +74,7 @@ TEST_F(TCWBRepeatViewControllerTest, AnEmptyTextRepostsTheShareWordWithBothLinks
   composer->DoneCompose();
   EXPECT_EQ(started_, 1);
   EXPECT_EQ(shown<TCWBRepeatViewController>(), nullptr);
-  ASSERT_TRUE(spinUntil([&] { return caller_.outcomes() >= 1; }, kWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(caller_.outcomes()) >= 1; }, kWait));
   ASSERT_EQ(caller_.successes.size(), 1u);
   const auto post = calls("t/add_multi").back();
   EXPECT_EQ(post.param("content"), "分享");

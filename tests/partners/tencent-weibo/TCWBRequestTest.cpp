@@ -15,6 +15,7 @@
 
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 
 TEST(TCWBRequestQueryTest, GetJoinsItsParametersToAnExistingQueryWithAmpersand) {
@@ -172,7 +173,7 @@ TEST_F(TCWBRequestExchangeTest, ATricklingServerEndsInATimeOutWithinTheDeadline)
   auto post = TCWBRequest::requestWithCommonValues(standin_.baseUrl() + "/api/t/add", common, TCWBPostDataType::Form,
                                                    "POST", {{"content", std::string("x")}}, &outcome_);
   post->connect();
-  ASSERT_TRUE(spinUntil([&] { return standin_.requests().count() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin_.requests().count()) == 1; }));
   const auto deadline = std::chrono::seconds(tencentweibo::settings::requestDeadlineSeconds.integer());
   const auto taken = timeouts.stepUntil([&] { return outcome_.result || outcome_.error; }, deadline / 15);
   ASSERT_TRUE(taken) << "still reading the trickle";

@@ -34,6 +34,7 @@
 namespace {
 
 using standins::recipe::FollowListMode;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -182,7 +183,7 @@ TEST_F(FriendFetchersTest, TencentPagesByThirtyUntilHasNextAndRestartsFromAnEmpt
 
   // ... and a restart from 0 on the same instance collects every idol once.
   QQWeiboFriendShip::shareInstant().getFriends("key", "secret", 30, 0);
-  ASSERT_TRUE(spinUntil([&] { return listener_.events.size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(listener_.events.size()) == 2; }));
   EXPECT_EQ(listener_.events.back(), "finish 2");
   EXPECT_TRUE(log.contains("import db finish partner:qq_" + grant.name + ",cout:67"));
   EXPECT_EQ(cached("qq_" + grant.name), 67u);

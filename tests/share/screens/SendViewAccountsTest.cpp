@@ -38,6 +38,7 @@
 
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 using Screen = SendViewController;
 
@@ -116,7 +117,7 @@ class SendViewAccountsTest : public uitest::UiTest {
     for (std::size_t i = 0; i < alertsAfter; ++i) kit::AlertView::queueAnswer(0);
     ASSERT_TRUE(kit::simulate::touchDown(shown(index)));
     clock_.advance(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(spinUntil([&] { return kit::AlertView::shownLog().size() > alertsAfter; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(kit::AlertView::shownLog().size()) > alertsAfter; }));
     kit::simulate::lift();
     ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
   }
@@ -299,7 +300,7 @@ TEST_F(SendViewAccountsTest, TheCommunityBindsThroughTheQuickComposerAndUnbindsW
   composer->nameField()->setText(standins::recipe::kSampleName);
   composer->passwordField()->setText(standins::recipe::kSamplePassword);
   composer->login();
-  ASSERT_TRUE(spinUntil([&] { return screen.vanuComposer() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(screen.vanuComposer()) == nullptr; }));
   EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), standins::recipe::kSampleVanuId);
   EXPECT_EQ(picture(Screen::kVanu), "icon-vanu_yb.png");
   // The picker fetches the new account's follows at once.
@@ -339,7 +340,7 @@ TEST_F(SendViewAccountsTest, PickedFriendsGoIntoEachNetworksMentionsAndTheBadge)
   ASSERT_EQ(DBOper::import_friends("VANU_3001", {{"42", "小明", "", false}, {"43", "Ann", "", false}}), 0);
   ASSERT_EQ(DBOper::import_friends("sina_s", {{"7", "Cat", "", false}}), 0);
   Screen& screen = open();
-  ASSERT_TRUE(spinUntil([&] { return screen.weiBoFrient() != nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(screen.weiBoFrient()) != nullptr; }));
   ASSERT_TRUE(kit::simulate::tap(screen.atFriendsButton()));
   ASSERT_EQ(nav_->topViewController(), screen.weiBoFrient());
   WeiboFriendViewCtl& picker = *screen.weiBoFrient();

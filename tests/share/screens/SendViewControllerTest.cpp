@@ -79,6 +79,7 @@
 
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 using Screen = SendViewController;
 constexpr const char* kWeixinId = "wx3e9d07b1c54a28f6";
@@ -431,7 +432,7 @@ TEST_F(SendViewControllerTest, TheDotsTurnTheStripAndASwipeMovesTheDot) {
   EXPECT_EQ(dots.currentPage(), 0);
   EXPECT_EQ(strip.contentOffset().x, 0);
   ASSERT_TRUE(kit::simulate::dragView(strip, -page * 0.7, 0, 8, 0.3));
-  ASSERT_TRUE(spinUntil([&] { return strip.contentOffset().x == page; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(strip.contentOffset().x) == page; }));
   EXPECT_EQ(dots.currentPage(), 1);
 }
 
@@ -477,7 +478,7 @@ TEST_F(SendViewControllerTest, WeixinIsHandedItsMessageFirstThenTheOtherNetworks
       EXPECT_EQ(vanuPosts(), std::vector<std::string>{"今晚吃红烧肉"});
     } else {
       // WeChat's answer is all: no job, no overlay, the screen stays.
-      ASSERT_TRUE(spinUntil([&] { return answers_.count == 1; }));
+      ASSERT_TRUE(spinUntil([&] { return seen(answers_.count) == 1; }));
       EXPECT_EQ(screen.sendCounts(), 0);
       EXPECT_FALSE(kit::ProgressHud::isVisible());
       EXPECT_TRUE(list_->presentedViewController());
@@ -592,7 +593,7 @@ TEST_F(SendViewControllerTest, AScreenShowsTheEndOfItsOwnJobsOnly) {
   list_->dismissViewController(false);
   kit::ProgressHud::dismiss();
   Screen& later = openShareScreen();
-  ASSERT_TRUE(spinUntil([] { return SendBlogOperationQueue::sharedInstance().operationCount() == 0; }));
+  ASSERT_TRUE(spinUntil([] { return seen(SendBlogOperationQueue::sharedInstance().operationCount()) == 0; }));
   EXPECT_EQ(sina_->requests().withPathEnding("statuses/update.json").size(), 1u);
   // Nobody's job ends unseen, and it is told once, naming what was shared (no screen shows it).
   EXPECT_EQ(alertTitles(), std::vector<std::string>{"发送失败|分享「今晚吃红烧肉」：\n" +

@@ -40,6 +40,7 @@
 
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 using Screen = SendViewController;
 constexpr const char* kSendingWeixinId = "wx3e9d07b1c54a28f6";
@@ -181,7 +182,8 @@ TEST_F(SendViewSendingTest, TwoPressesPostOnceWhereverTheFirstShareIs) {
     clock.advance(std::chrono::milliseconds(c.apartMs));
     const bool queued = !c.weixin || c.apartMs > Screen::kQueueDelay.count();
     if (queued) {
-      ASSERT_TRUE(spinUntil([&] { return recipe_->requests().withPathEnding("weibo_post.php").size() > before.vanu; }));
+      ASSERT_TRUE(
+          spinUntil([&] { return seen(recipe_->requests().withPathEnding("weibo_post.php").size()) > before.vanu; }));
       EXPECT_TRUE(kit::ProgressHud::isVisible());
       EXPECT_FALSE(kit::simulate::canTouch(screen.sendButton(), {1, 1})) << "the cover takes the press";
       const std::string sina = picture(Screen::kSina);
@@ -228,7 +230,7 @@ TEST_F(SendViewSendingTest, AWeixinThatNeverAnswersIsGivenUpAfterItsWait) {
     pickWeixin(/*answers=*/false);
 
     ASSERT_TRUE(kit::simulate::tap(screen.sendButton()));
-    ASSERT_TRUE(spinUntil([&] { return weixinOpened_ == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(weixinOpened_) == 1; }));
     clock.advance(wait - std::chrono::seconds(1));
     testsupport::spinFor(std::chrono::milliseconds(100));  // room for an early end of the wait
     EXPECT_TRUE(alerts().empty());
@@ -242,7 +244,7 @@ TEST_F(SendViewSendingTest, AWeixinThatNeverAnswersIsGivenUpAfterItsWait) {
       EXPECT_FALSE(screen.sendUnderWay());
       closeAlert();
       ASSERT_TRUE(kit::simulate::tap(screen.sendButton()));
-      ASSERT_TRUE(spinUntil([&] { return weixinOpened_ == 2; })) << "a second press hands the message over again";
+      ASSERT_TRUE(spinUntil([&] { return seen(weixinOpened_) == 2; })) << "a second press hands the message over again";
       kit::processEvents();
       EXPECT_EQ(weixinOpened_, 2u);
       EXPECT_EQ(posts(), (Posts{before.vanu, before.sina, before.tencent, before.qzone, 2}));
@@ -437,7 +439,7 @@ TEST_F(SendViewSendingTest, TheScreenCanBeLeftWhileItsShareIsSent) {
     tencent_->misbehaviour().add({.fault = c.tencent, .match = "t/add", .times = -1});
     Screen& screen = present();
     ASSERT_TRUE(kit::simulate::tap(screen.sendButton()));
-    ASSERT_TRUE(spinUntil([&] { return tencentPosts() == before.tencent + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(tencentPosts()) == before.tencent + 1; }));
     EXPECT_EQ(kit::ProgressHud::currentStatus(), Screen::kSendingStatus);
 
     if (c.byEscape)
@@ -447,8 +449,9 @@ TEST_F(SendViewSendingTest, TheScreenCanBeLeftWhileItsShareIsSent) {
     ASSERT_TRUE(spinUntil([&] { return left(); })) << "the screen is left while its share is sent";
     EXPECT_FALSE(kit::ProgressHud::isVisible());
     tencent_->misbehaviour().clear();  // Tencent Weibo answers now
-    ASSERT_TRUE(spinUntil([] { return SendBlogOperationQueue::sharedInstance().operationCount() == 0; }));
-    ASSERT_TRUE(spinUntil([&] { return alerts().size() + CustomStatusBar::sharedInstance().shownLog().size() > 0; }));
+    ASSERT_TRUE(spinUntil([] { return seen(SendBlogOperationQueue::sharedInstance().operationCount()) == 0; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return seen(alerts().size() + CustomStatusBar::sharedInstance().shownLog().size()) > 0; }));
     EXPECT_EQ(alerts(), c.alerts);
     EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), c.notices);
     EXPECT_EQ(posts(), (Posts{before.vanu + 1, before.sina + 1, before.tencent + 1, before.qzone + 1, 0}));
@@ -474,7 +477,7 @@ TEST_F(SendViewSendingTest, AShareLeftWhileWeixinHasItsMessageIsStillPosted) {
     Screen& screen = present();
     pickWeixin(/*answers=*/false);
     ASSERT_TRUE(kit::simulate::tap(screen.sendButton()));
-    ASSERT_TRUE(spinUntil([&] { return weixinOpened_ == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(weixinOpened_) == 1; }));
     clock.advance(std::chrono::seconds(5));
 
     if (byEscape)

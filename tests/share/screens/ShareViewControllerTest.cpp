@@ -65,6 +65,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::seen;
 using testsupport::spinUntil;
 using testsupport::tencentKeychain;
 using ShareScreen = ShareViewController;
@@ -231,7 +232,7 @@ TEST_F(ShareViewControllerTest, TheCommunityRowOffersTheSignUpScreen) {
   auto* back = signUp->navigationItem().leftBarButtonItem();
   ASSERT_TRUE(back && back->customView());
   ASSERT_TRUE(kit::simulate::tap(*back->customView()));
-  ASSERT_TRUE(spinUntil([&] { return nav_->presentedViewController() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(nav_->presentedViewController()) == nullptr; }));
   EXPECT_EQ(nav_->topViewController(), screen_);
 
   // Logged in (elsewhere, as the sign-up screen does), the row asks to unbind instead.
@@ -308,7 +309,7 @@ TEST_F(ShareViewControllerTest, SinaWeiboBindsThroughItsPageAndUnbindsWhole) {
   web = page("授权");
   ASSERT_TRUE(web);
   submit(*web, "allow");
-  ASSERT_TRUE(spinUntil([&] { return rowState(ShareScreen::kSinaRow) == "已绑定"; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(rowState(ShareScreen::kSinaRow)) == "已绑定"; }, kPageWait));
   const std::string token = sina_->accessToken();
   const std::string uid = std::to_string(standins::sina::kTestUid);
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), (ShareInfo{"sina", token, "", "oauth", uid, true, true}));
@@ -360,7 +361,7 @@ TEST_F(ShareViewControllerTest, ASinaLogInThatEndsAfterTheScreenWasLeftIsKeptAnd
     kit::WebView* web = page("授权");
     ASSERT_TRUE(web);
     submit(*web, "allow");
-    ASSERT_TRUE(spinUntil([&] { return exchanges() == 1; }, kPageWait));
+    ASSERT_TRUE(spinUntil([&] { return seen(exchanges()) == 1; }, kPageWait));
     ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
     EXPECT_EQ(shownState(ShareScreen::kSinaRow), PartnerAccounts::kLoggingInState);
     ASSERT_TRUE(tapRow(ShareScreen::kSinaRow));
@@ -465,7 +466,7 @@ TEST_F(ShareViewControllerTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) 
       },
       kPageWait));
   submit(*web, "allow");
-  ASSERT_TRUE(spinUntil([&] { return rowState(ShareScreen::kTencentRow) == "已绑定"; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(rowState(ShareScreen::kTencentRow)) == "已绑定"; }, kPageWait));
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"),
             (ShareInfo{"qq", "qq", "qq", "oauth", standins::tencent::kOpenId, true, true}));
   const std::string token = tencentKeychain(TCWBEngine::kAccessTokenItem);
@@ -489,7 +490,7 @@ TEST_F(ShareViewControllerTest, QZoneBindsThroughItsPageAndUnbindsWithEveryCrede
            std::string("document.getElementById('account').value='") + Service::kTestAccount +
                "';document.getElementById('password').value='" + Service::kTestPassword +
                "';document.getElementById('choice').value='allow';document.getElementById('login').submit();'ok'");
-  ASSERT_TRUE(spinUntil([&] { return rowState(ShareScreen::kQZoneRow) == "已绑定"; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(rowState(ShareScreen::kQZoneRow)) == "已绑定"; }, kPageWait));
   const ShareInfo bound = ShareInfoDao().autoLoadShareInfo("qzone");
   EXPECT_EQ(bound.uid, Service::kTestOpenId);
   EXPECT_EQ(bound.tokenSec, Service::kTestOpenId);

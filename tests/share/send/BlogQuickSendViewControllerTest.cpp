@@ -40,6 +40,7 @@
 namespace {
 
 using std::chrono::milliseconds;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 using Composer = BlogQuickSendViewController;
@@ -307,7 +308,7 @@ TEST_F(BlogQuickSendViewControllerTest, TheChooserSlidesUpAndItsCancelRemovesThe
   ASSERT_NE(chooser, nullptr);
   EXPECT_EQ(chooser->frame().y(), height);
   testsupport::stepPastDoubleClick(clock_);  // slid up, and taking presses
-  ASSERT_TRUE(spinUntil([&] { return chooser->frame().y() == height - Composer::kChooserHeight; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(chooser->frame().y()) == height - Composer::kChooserHeight; }));
   EXPECT_EQ(kit::simulate::compareWithFile(composer.view().dumpTree(),
                                            expectedPath("share/send/expected/quick_chooser_phone.txt")),
             "");
@@ -380,7 +381,7 @@ TEST_F(BlogQuickSendViewControllerTest, EachNetworkFromTheChooserPostsItsWay) {
         [&] { return chooser->frame().y() == composer.view().bounds().height() - Composer::kChooserHeight; }));
     ASSERT_TRUE(kit::simulate::tap(*chooser->viewWithTag(c.tag)));
     EXPECT_EQ(chooserOf(composer), nullptr) << "the chooser goes at once";
-    ASSERT_TRUE(spinUntil([&] { return c.posts() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(c.posts()) == 1; }));
     c.expectPost();
     expectResultThenRemoval(Composer::kSucceeded);
   }
@@ -503,12 +504,12 @@ TEST_F(BlogQuickSendViewControllerTest, TheCommunityWithoutALogInPostsRightAfter
   ASSERT_NE(composer.vanuSignInView(), nullptr);
   EXPECT_EQ(vanuPosts(), 0u);
   logIn(composer, standins::recipe::kSampleName, standins::recipe::kSamplePassword);
-  ASSERT_TRUE(spinUntil([&] { return vanuPosts() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(vanuPosts()) == 1; }));
   EXPECT_EQ(composer.vanuSignInView(), nullptr);
   EXPECT_EQ(opener_.calls, std::vector<std::string>{std::string("logged in ") + standins::recipe::kSampleVanuId});
   EXPECT_EQ(recipe_->requests().withPathEnding("weibo_post.php").back().param("content"), "红烧肉");
   // The notice as it shows (it stays a second).
-  ASSERT_TRUE(spinUntil([&] { return kit::ProgressHud::currentStatus() == Composer::kSucceeded; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(kit::ProgressHud::currentStatus()) == Composer::kSucceeded; }));
   EXPECT_EQ(kit::simulate::compareWithFile(kit::ui::overlayWindow().dumpTree(),
                                            expectedPath("share/send/expected/quick_notice.txt")),
             "");
@@ -527,13 +528,13 @@ TEST_F(BlogQuickSendViewControllerTest, ReturnPressedAgainDuringTheLogInPostsOnc
   kit::simulate::pressReturn();  // from the name field to the password field
   ASSERT_TRUE(composer.passwordField()->isFirstResponder());
   kit::simulate::pressReturn();
-  ASSERT_TRUE(spinUntil([&] { return logInRequests() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(logInRequests()) == 1; }));
   for (const milliseconds spacing : {milliseconds(80), milliseconds(250), milliseconds(450)}) {
     step(spacing);
     kit::simulate::pressReturn();
   }
   recipe_->misbehaviour().releaseAll();
-  ASSERT_TRUE(spinUntil([&] { return vanuPosts() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(vanuPosts()) == 1; }));
   expectResultThenRemoval(Composer::kSucceeded);
   EXPECT_EQ(logInRequests(), 1u);
   EXPECT_EQ(vanuPosts(), 1u);
@@ -644,7 +645,7 @@ TEST_F(BlogQuickSendViewControllerTest, APostSentWholeAndUnansweredMayHavePosted
       const std::size_t before = count();
       switches.add({.fault = fault, .match = network.path, .times = -1});
       openForRecipe(network.type, "红烧肉", "", "");
-      ASSERT_TRUE(spinUntil([&] { return count() == before + 1; }));
+      ASSERT_TRUE(spinUntil([&] { return seen(count()) == before + 1; }));
       if (fault == standins::Fault::Hold) timeouts.clock().advance(std::chrono::hours(1));  // past its deadline
       expectAlertAloneThenRemoval();
       EXPECT_EQ(alertMessages(),
@@ -684,7 +685,7 @@ TEST_F(BlogQuickSendViewControllerTest, ALateOutcomeNamesItsRecipeAndNetwork) {
     opener_.held = Composer::create(Composer::kQZone, "宫保鸡丁", &opener_);
     opener_.held->setItemInfo(first);
     opener_.held->showOver(window());
-    ASSERT_TRUE(spinUntil([&] { return qzonePosts() == before + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(qzonePosts()) == before + 1; }));
     kit::simulate::pressEscape();
     ASSERT_TRUE(waitForCall("remove"));
 
@@ -702,7 +703,7 @@ TEST_F(BlogQuickSendViewControllerTest, ALateOutcomeNamesItsRecipeAndNetwork) {
         [] { return !kit::AlertView::shownLog().empty() || !CustomStatusBar::sharedInstance().shownLog().empty(); }));
     EXPECT_EQ(alertMessages(), c.alerts);
     EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), c.notices);
-    EXPECT_TRUE(spinUntil([] { return QuickSendPoster::kept() == 0; }));
+    EXPECT_TRUE(spinUntil([] { return seen(QuickSendPoster::kept()) == 0; }));
     dismissOverlays();
   }
 }
@@ -764,7 +765,7 @@ TEST_F(BlogQuickSendViewControllerTest, LettingGoWhileSendingEndsTheNotice) {
   EXPECT_TRUE(kit::ProgressHud::isVisible());
   // Let go only once the post has reached the service (its reply is held back): let go of earlier,
   // the request is cancelled before it is sent and no late reply could come at all.
-  ASSERT_TRUE(spinUntil([&] { return vanuPosts() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(vanuPosts()) == 1; }));
   ASSERT_TRUE(opener_.held->isSending());
   opener_.held.reset();
   EXPECT_FALSE(kit::ProgressHud::isVisible());
@@ -821,7 +822,7 @@ TEST_F(BlogQuickSendViewControllerTest, TheComposerCanBeLeftWhileItsPostIsSent) 
       kit::simulate::layoutAll();
       open(Composer::kTencent, "红烧肉");
     }
-    ASSERT_TRUE(spinUntil([&] { return tencentPosts() == before + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(tencentPosts()) == before + 1; }));
     ASSERT_TRUE(opener_.held->isSending());
     EXPECT_TRUE(kit::ProgressHud::isVisible());
 
@@ -858,7 +859,7 @@ TEST_F(BlogQuickSendViewControllerTest, TheComposerCanBeLeftWhileItsPostIsSent) 
               fails ? std::vector<std::string>{}
                     : std::vector<std::string>{std::string("腾讯微博：") + Composer::kSucceeded});
     EXPECT_EQ(tencentPosts(), before + 1);
-    EXPECT_TRUE(spinUntil([] { return QuickSendPoster::kept() == 0; }));
+    EXPECT_TRUE(spinUntil([] { return seen(QuickSendPoster::kept()) == 0; }));
     dismissOverlays();
     if (popover) popover->dismissPopoverAnimated(false);
     window().setRootViewController(nullptr);

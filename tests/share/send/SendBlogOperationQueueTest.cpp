@@ -37,6 +37,7 @@
 namespace {
 
 using sharetest::repeat;
+using testsupport::seen;
 using testsupport::spinUntil;
 constexpr auto kWait = std::chrono::seconds(30);
 
@@ -83,7 +84,7 @@ class SendBlogOperationQueueTest : public sharetest::ShareNetworksTest {
     queue().addOperation(std::make_shared<SendBlogOperation>(info->uuid, info));
   }
   bool waitForResults(std::size_t count) {
-    return spinUntil([&] { return results_.size() >= count; }, kWait);
+    return spinUntil([&] { return seen(results_.size()) >= count; }, kWait);
   }
   // The failure alert as the alert log has it: its title, then the message.
   static std::string failureAlert(const std::string& message) {

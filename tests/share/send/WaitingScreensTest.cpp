@@ -28,6 +28,7 @@
 
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 using Composer = BlogQuickSendViewController;
 
@@ -94,12 +95,12 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
     root->presentViewController(std::make_shared<kit::NavigationController>(signUp), false);
     recipe_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "registe_v2.php"});
     ASSERT_NO_FATAL_FAILURE(testsupport::signUpToCommunity(*root));
-    ASSERT_TRUE(spinUntil([&] { return requestsTo("registe_v2.php") == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(requestsTo("registe_v2.php")) == 1; }));
     ASSERT_TRUE(spinUntil([&] { return signUp->progressAlert() && signUp->progressAlert()->isVisible(); }));
     kit::BarButtonItem* back = signUp->navigationItem().leftBarButtonItem();
     ASSERT_NO_FATAL_FAILURE(leave(way, back ? back->customView() : nullptr));
     signUp.reset();
-    ASSERT_TRUE(spinUntil([&] { return root->presentedViewController() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(root->presentedViewController()) == nullptr; }));
     EXPECT_TRUE(kit::AlertView::visibleAlerts().empty()) << "the wait notice went with its screen";
 
     recipe_->misbehaviour().releaseAll();
@@ -145,7 +146,7 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
     composer.passwordField()->setText(standins::recipe::kSamplePassword);
     kit::simulate::layoutAll();
     ASSERT_TRUE(kit::simulate::tap(*composer.vanuSignInView()->viewWithTag(Composer::kLoginButtonTag)));
-    ASSERT_TRUE(spinUntil([&] { return requestsTo("login_md5.php") == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(requestsTo("login_md5.php")) == 1; }));
     const auto* spinner =
         dynamic_cast<kit::ActivityIndicator*>(composer.vanuSignInView()->viewWithTag(Composer::kLoginSpinnerTag));
     ASSERT_NE(spinner, nullptr) << "the panel shows that it waits";

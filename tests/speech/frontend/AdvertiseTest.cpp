@@ -22,6 +22,7 @@
 namespace {
 
 using scripted::Engine;
+using testsupport::seen;
 using testsupport::spinUntil;
 namespace fs = std::filesystem;
 
@@ -53,7 +54,7 @@ class AdvertiseTest : public uitest::UiTest {
     auto manager = AdvertiseManager::instance();
     manager->setParam("server_url=http://127.0.0.1:1/index.htm,appid=6c2e91d7");
     EXPECT_TRUE(manager->engine().startDownLoad(version));
-    EXPECT_TRUE(spinUntil([] { return Engine::get().logouts() == 1; }));
+    EXPECT_TRUE(spinUntil([] { return seen(Engine::get().logouts()) == 1; }));
     EXPECT_TRUE(spinUntil([&] { return !manager->engine().isRunning(); }));
     return manager;
   }

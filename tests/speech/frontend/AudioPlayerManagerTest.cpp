@@ -21,6 +21,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -202,7 +203,7 @@ TEST_F(AudioPlayerManagerTest, StopsAtRandomMomentsAlwaysLeaveTheStreamPlayerRea
     player->stop();
     other.join();
     player->stop();
-    ASSERT_TRUE(spinUntil([&] { return player->getStatus() == kPlayStopped; })) << "round " << round;
+    ASSERT_TRUE(spinUntil([&] { return seen(player->getStatus()) == kPlayStopped; })) << "round " << round;
   }
 }
 

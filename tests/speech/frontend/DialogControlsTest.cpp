@@ -57,7 +57,8 @@ TEST_F(PaintCurveControlTest, EveryTickAddsAPointFiveToTheRightAndPastTheEdgeThe
   curve->start();
   EXPECT_TRUE(curve->isRefreshing());
   EXPECT_FALSE(curve->isHidden());
-  ASSERT_TRUE(testsupport::stepClockUntil(clock_, 100ms, [&] { return curve->points().size() == 3; }));
+  ASSERT_TRUE(
+      testsupport::stepClockUntil(clock_, 100ms, [&] { return testsupport::seen(curve->points().size()) == 3; }));
   std::vector<double> xs;
   for (const kit::Point& p : curve->points()) {
     xs.push_back(p.x);
@@ -70,7 +71,8 @@ TEST_F(PaintCurveControlTest, EveryTickAddsAPointFiveToTheRightAndPastTheEdgeThe
   EXPECT_EQ(curve->penImageView().frame().origin.y + curve->penImageView().frame().size.height,
             curve->points().back().y);
   // x 15 lies past the 12-point edge: the next tick clears the view and starts from the left.
-  ASSERT_TRUE(testsupport::stepClockUntil(clock_, 100ms, [&] { return curve->points().size() == 1; }));
+  ASSERT_TRUE(
+      testsupport::stepClockUntil(clock_, 100ms, [&] { return testsupport::seen(curve->points().size()) == 1; }));
   EXPECT_EQ(curve->points().front().x, 0);
 
   curve->stop();

@@ -15,6 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -124,7 +125,7 @@ TEST_F(ISRAudioPlayerTest, PauseResumeAndStopActOnlyInTheirStatesAndAMissingFile
   EXPECT_EQ(player_->player().resume(), 0);
   record(samples(64000), 16000);  // two seconds
   player_->play();
-  ASSERT_TRUE(spinUntil([&] { return player_->player().getPlayStatus() == kISRPlaying; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(player_->player().getPlayStatus()) == kISRPlaying; }));
   EXPECT_EQ(player_->player().resume(), 0) << "resume only from paused";
   player_->pause();
   EXPECT_TRUE(listener_.events.has("paused"));

@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using scripted::Engine;
+using testsupport::seen;
 using testsupport::spinUntil;
 
 // What the wrapper reported, in order, from whichever thread.
@@ -155,11 +156,11 @@ TEST_F(ISRMSCEngineTest, FortyOneEmptyPollsEndWith102) {
   engine_->stop();
   // Each empty poll sleeps half a second of clock time: step it poll by poll.
   for (int poll = 1; poll <= 40; ++poll) {
-    ASSERT_TRUE(spinUntil([&] { return Engine::get().polls() == poll; })) << poll;
+    ASSERT_TRUE(spinUntil([&] { return seen(Engine::get().polls()) == poll; })) << poll;
     EXPECT_FALSE(reports_->has("cancel 102")) << "after " << poll << " empty polls";
     // The poller may not be asleep yet when the clock moves (its deadline would then lie past the
     // step): step again until the next poll shows that it woke.
-    ASSERT_TRUE(testsupport::stepClockUntil(clock_, 500ms, [&] { return Engine::get().polls() > poll; })) << poll;
+    ASSERT_TRUE(testsupport::stepClockUntil(clock_, 500ms, [&] { return seen(Engine::get().polls()) > poll; })) << poll;
   }
   // The 41st empty poll ends the attempt without another sleep.
   ASSERT_TRUE(waitFor("complete"));
@@ -172,7 +173,7 @@ TEST_F(ISRMSCEngineTest, ACancelThatMeetsAPollCompletesOnceAndDropsThatPoll) {
   Engine::get().holdPolls(true);
   Engine::get().queuePoll({0, R"({"ws":[{"cw":[{"w":"迟到","sc":9}]}]})"});
   engine_->stop();
-  ASSERT_TRUE(spinUntil([] { return Engine::get().heldPolls() == 1; }));
+  ASSERT_TRUE(spinUntil([] { return seen(Engine::get().heldPolls()) == 1; }));
   engine_->cancel();
   ASSERT_TRUE(waitFor("complete"));
   Engine::get().holdPolls(false);
@@ -192,7 +193,7 @@ TEST_F(ISRMSCEngineTest, EngineEndPointStopsTheWriterAndAWriteErrorEndsTheSessio
   ASSERT_EQ(engine_->start(), 0);
   Engine::get().queueWrite({10118, 0, 1});
   EXPECT_FALSE(engine_->putAudioData("\0\0", 2));
-  ASSERT_TRUE(spinUntil([&] { return reports_->all().size() == 5; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(reports_->all().size()) == 5; }));
   EXPECT_EQ(reports_->all()[3], "cancel 10118");
   EXPECT_EQ(reports_->all()[4], "complete");
 }

@@ -69,13 +69,13 @@ TEST_F(SpeechUserTest, TheUploadPanelReportsTheIdentifierOrAnEmptyOneOnFailure) 
   panel->start();
   EXPECT_FALSE(panel->isHidden());
   EXPECT_EQ(panel->upLoadView().title(), "上传中...");
-  ASSERT_TRUE(testsupport::spinUntil([&] { return grammars.reports == 1; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(grammars.reports) == 1; }));
   EXPECT_EQ(grammars.last, "grammar-7");
   EXPECT_EQ(Engine::get().uploads().at(0), "menu|#ABNF 1.0;|dtt=abnf");
 
   Engine::get().setUploadAnswer("stale", 10117);
   panel->start();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return grammars.reports == 2; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(grammars.reports) == 2; }));
   EXPECT_EQ(grammars.last, "");
   EXPECT_EQ(grammars.lastCode, 10117);
   panel->removeFromSuperview();

@@ -23,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using standins::speech::SpeechService;
 using standins::speech::SpeechSynthesis;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -158,18 +159,18 @@ TEST_F(SynthesisServiceTest, EmptyAudioPartsMidStreamSettleTheRunOnce) {
 TEST_F(SynthesisServiceTest, AStreamEndingInAnErrorEndsOnceWithACode) {
   synthesis_.failMidStream(10200);
   ASSERT_TRUE(synthesizer_->start());
-  ASSERT_TRUE(spinUntil([&] { return listener_->ends() > 0; }, 60s));
+  ASSERT_TRUE(spinUntil([&] { return seen(listener_->ends()) > 0; }, 60s));
   ASSERT_TRUE(spinUntil([&] { return settled(); }));
   spinFor(200ms);  // no second ending
   EXPECT_EQ(listener_->ends(), 1);
   EXPECT_FALSE(listener_->events.has("end 0"));
   EXPECT_EQ(synthesizer_->imp().state(), kTTSEnd);
-  EXPECT_TRUE(spinUntil([&] { return synthesis_.sessionsOpen() == 0; }));
+  EXPECT_TRUE(spinUntil([&] { return seen(synthesis_.sessionsOpen()) == 0; }));
 }
 
 TEST_F(SynthesisServiceTest, ACancelWhilePlayingEndsOnceAndANewStartSpeaksAgain) {
   ASSERT_TRUE(synthesizer_->start());
-  ASSERT_TRUE(spinUntil([&] { return synthesizer_->imp().player().getStatus() == kPlayPlaying; }, 60s));
+  ASSERT_TRUE(spinUntil([&] { return seen(synthesizer_->imp().player().getStatus()) == kPlayPlaying; }, 60s));
   synthesizer_->cancel();
   ASSERT_TRUE(waitFor("end 0"));
   ASSERT_TRUE(spinUntil([&] { return settled(); }));

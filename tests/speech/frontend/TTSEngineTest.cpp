@@ -18,6 +18,7 @@ namespace {
 using scripted::SynthBlock;
 using scripted::Synthesis;
 using namespace std::chrono_literals;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -126,7 +127,8 @@ TEST_F(TTSEngineTest, TheLoopPausesOnlyAfterALookThatBroughtNoAudio) {
   Synthesis::get().queueBlock({"", 1, 0, 2});
   Synthesis::get().queueBlock({"bb", 2, 0, 4});
   ASSERT_EQ(engine_->start(), 0);
-  EXPECT_TRUE(spinUntil([] { return Synthesis::get().audioGets() == 2; })) << "the look after audio comes at once";
+  EXPECT_TRUE(spinUntil([] { return seen(Synthesis::get().audioGets()) == 2; }))
+      << "the look after audio comes at once";
   spinFor(50ms);  // the clock stands still
   EXPECT_EQ(Synthesis::get().audioGets(), 2) << "the look after an empty block waits";
   // The loop may not be asleep yet when the clock moves: step until the third look comes.
@@ -171,7 +173,7 @@ TEST_F(TTSEngineTest, CancelStopsTheBlocksAfterTheCurrentOneAndStillEndsTheSessi
   for (int i = 0; i < 5; ++i) Synthesis::get().queueBlock({"x", 1, 0, -1});
   Synthesis::get().holdAudio(true);
   ASSERT_EQ(engine_->start(), 0);
-  ASSERT_TRUE(spinUntil([] { return Synthesis::get().heldGets() == 1; }));
+  ASSERT_TRUE(spinUntil([] { return seen(Synthesis::get().heldGets()) == 1; }));
   EXPECT_EQ(engine_->start(), TTSEngine::kBusy) << "one session at a time";
   engine_->cancel();
   Synthesis::get().holdAudio(false);

@@ -21,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using scripted::Engine;
+using testsupport::seen;
 using testsupport::spinUntil;
 using testsupport::stepClockUntil;
 
@@ -98,7 +99,7 @@ TEST_F(VoiceRecognizeControlTest, RecordingShowsTheMeterFedByTheClip) {
   EXPECT_TRUE(dialog_->isHidden());
   EXPECT_EQ(dialog_->frame(), (kit::Rect{20, 70, 282, 210}));
   startRecording();
-  ASSERT_TRUE(stepClockUntil(clock_, 150ms, [&] { return imp().recognizer().getPower() > 0; }));
+  ASSERT_TRUE(stepClockUntil(clock_, 150ms, [&] { return seen(imp().recognizer().getPower()) > 0; }));
   imp().recordingState()->powerHander();
   EXPECT_EQ(imp().recordingState()->volumeControl().volume(), 4) << "a clip at half level shows four arcs";
   EXPECT_TRUE(imp().recordingState()->isMetering());
@@ -153,7 +154,7 @@ TEST_F(VoiceRecognizeControlTest, ResultsReachTheDelegateOnTheMainThreadBeforeTh
   Engine::get().queuePoll({0, R"({"ws":[{"cw":[{"w":"红烧肉","sc":9}]},{"cw":[{"w":"。","sc":0}]}]})"});
   Engine::get().queuePoll({5, ""});
   dialog_->imp().recognizer().stop();
-  ASSERT_TRUE(stepClockUntil(clock_, 1s, [&] { return host_->events.all().size() == 2; }));
+  ASSERT_TRUE(stepClockUntil(clock_, 1s, [&] { return seen(host_->events.all().size()) == 2; }));
   EXPECT_EQ(host_->events.all(), (std::vector<std::string>{"main result 红烧肉。", "main end 0 hidden"}));
   EXPECT_FALSE(imp().advertiseControl().isRunning()) << "the advert texts stop with the dialog";
   EXPECT_EQ(shown(), nullptr);
@@ -209,7 +210,7 @@ TEST_F(VoiceRecognizeControlTest, SpeakAgainStartsANewAttemptOrShowsTheErrorAgai
   ASSERT_TRUE(showing([&] { return imp().finishState(); }));
   kit::Settings::setOverride("network.kind", "wifi");
   ASSERT_TRUE(kit::simulate::tap(*button(*imp().finishState(), "重新说话")));
-  ASSERT_TRUE(spinUntil([&] { return shown() == imp().recordingState(); }));
+  ASSERT_TRUE(spinUntil([&] { return seen(shown()) == imp().recordingState(); }));
 }
 
 TEST_F(VoiceRecognizeControlTest, UploadResultsAndReplayFinishEndWithoutTheErrorView) {

@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using scripted::Engine;
+using testsupport::seen;
 using testsupport::spinUntil;
 
 class Listener : public VoiceRecognizerDelegate {
@@ -278,7 +279,7 @@ TEST_F(VoiceRecognizerTest, StartsShareOneReachabilityObserverThatEndsWithTheRec
   ASSERT_TRUE(spinUntil([&] { return !Engine::get().sessionOpen() && listener->events.has("end 0"); }));
 
   recognizer.reset();
-  EXPECT_TRUE(spinUntil([&] { return center.observerCount(kit::kReachabilityChangedNotification) == before; }));
+  EXPECT_TRUE(spinUntil([&] { return seen(center.observerCount(kit::kReachabilityChangedNotification)) == before; }));
 }
 
 TEST_F(VoiceRecognizerTest, UnknownSampleRatesBecomeSixteenKilohertz) {

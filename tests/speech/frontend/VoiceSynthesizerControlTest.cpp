@@ -18,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using scripted::Synthesis;
+using testsupport::seen;
 using testsupport::spinUntil;
 
 std::string pcm(std::size_t bytes) {
@@ -130,7 +131,7 @@ TEST_F(VoiceSynthesizerControlTest, ThePauseButtonPausesAndACancelWhilePlayingSh
   Synthesis::get().queueBlock({pcm(96000), 2, 0, 20});  // three seconds
   ASSERT_TRUE(dialog_->start());
   ASSERT_TRUE(showing(imp().audioPlayStataView()));
-  ASSERT_TRUE(spinUntil([&] { return imp().synthesizer().imp().player().getStatus() == kPlayPlaying; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(imp().synthesizer().imp().player().getStatus()) == kPlayPlaying; }));
   press(imp().audioPlayStataView().pauseButton());
   ASSERT_TRUE(showing(imp().audioPauseStateView()));
   EXPECT_EQ(imp().audioPauseStateView().title(), "音频播放");

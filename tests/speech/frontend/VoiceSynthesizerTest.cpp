@@ -22,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using scripted::SynthBlock;
 using scripted::Synthesis;
+using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
@@ -92,7 +93,7 @@ class VoiceSynthesizerTest : public testsupport::KitTest {
     return speechtest::playUntil(clock_, [&] { return settled(); });
   }
   bool playing() {
-    return spinUntil([&] { return synthesizer_->imp().player().getStatus() == kPlayPlaying; });
+    return spinUntil([&] { return seen(synthesizer_->imp().player().getStatus()) == kPlayPlaying; });
   }
   int count(const std::string& e) const {
     const auto all = listener_->events.all();
@@ -178,7 +179,7 @@ TEST_F(VoiceSynthesizerTest, ACancelWhileTheEngineIsStillSynthesisingEndsOnce) {
   Synthesis::get().holdAudio(true);
   scriptLong();
   ASSERT_TRUE(synthesizer_->start());
-  ASSERT_TRUE(spinUntil([] { return Synthesis::get().heldGets() == 1; }));
+  ASSERT_TRUE(spinUntil([] { return seen(Synthesis::get().heldGets()) == 1; }));
   synthesizer_->cancel();
   Synthesis::get().holdAudio(false);
   ASSERT_TRUE(waitFor("end 0"));
