@@ -39,6 +39,7 @@ namespace {
 
 using uitest::findLabel;
 
+using testsupport::holds;
 using testsupport::seen;
 using testsupport::spinUntil;
 using Detail = CookbookDetailViewController;
@@ -373,7 +374,10 @@ TEST_F(CookbookDetailViewControllerTest, DownloadedPicturesDoNotStayInTmp) {
   const auto tmpFiles = [] { return kit::files::list(kit::Paths::tmp()).value_or(std::vector<std::string>{}); };
   PostCounter announced(Detail::kStepImageDownloaded);
   Detail& detail = openDetail(recipe(recipeWithSteps(5)));
-  ASSERT_TRUE(spinUntil([&] { return picturesShown(detail) && announced.count == 5; }));
+  ASSERT_TRUE(spinUntil([&] {
+    const bool shown = picturesShown(detail);
+    return holds(shown && announced.count == 5) << "pictures shown " << shown << ", announced " << announced.count;
+  }));
   EXPECT_TRUE(spinUntil([&] { return tmpFiles().empty(); })) << tmpFiles().size() << " files left";
   closeStack();
 
@@ -388,6 +392,31 @@ TEST_F(CookbookDetailViewControllerTest, DownloadedPicturesDoNotStayInTmp) {
   ASSERT_TRUE(arrived());
   closeStack();
   EXPECT_TRUE(spinUntil([&] { return tmpFiles().empty(); })) << tmpFiles().size() << " files left";
+}
+
+// The screen announces its step pictures from its picture workers, and two workers may post at the
+// same moment (one still decoding when the next download ends): each announcement counts once,
+// however the posts interleave. An observer added before the counter holds each round's posts until
+// every worker's has reached it, so that the counts of a round are made at the same moment.
+TEST_F(CookbookDetailViewControllerTest, PicturesAnnouncedByWorkersAtOnceAreAllCounted) {
+  constexpr int kWorkers = 4;
+  constexpr int kRounds = 5000;
+  kit::LifeGuard gate;
+  std::atomic<int> arrived{0};
+  kit::NotificationCenter::defaultCenter().addObserver(
+      gate, Detail::kStepImageDownloaded, [&](const kit::Notification&) {
+        const int roundEnd = (arrived.fetch_add(1) / kWorkers + 1) * kWorkers;
+        while (arrived.load() < roundEnd) std::this_thread::yield();
+      });
+  PostCounter announced(Detail::kStepImageDownloaded);
+  {
+    std::vector<std::jthread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+      workers.emplace_back([] {
+        for (int i = 0; i < kRounds; ++i) kit::NotificationCenter::defaultCenter().post(Detail::kStepImageDownloaded);
+      });
+  }
+  EXPECT_TRUE(spinUntil([&] { return seen(announced.count) == kWorkers * kRounds; }));
 }
 
 // A step picture larger than a picture can be (announced with its length, sent in chunks, or a gzip

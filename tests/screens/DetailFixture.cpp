@@ -1,5 +1,7 @@
 #include "DetailFixture.h"
 
+#include <thread>
+
 #include "kit/EventLoop.h"
 #include "kit/Reachability.h"
 #include "kit/ui/ScreenFactory.h"
@@ -138,10 +140,22 @@ std::size_t DetailTest::pictureRequests() {
 }
 
 DetailTest::PostCounter::PostCounter(const std::string& name) {
-  kit::NotificationCenter::defaultCenter().addObserver(guard, name, [this](const kit::Notification& n) {
-    ++count;
-    lastObject = n.object;
-  });
+  // Observers run on the posting thread, and the detail screen announces its step pictures from its
+  // picture workers, several at once: the count moves on the main thread alone, where the test reads
+  // it, as the screens that listen for those pictures do.
+  kit::NotificationCenter::defaultCenter().addObserver(
+      guard, name, [this, main = std::this_thread::get_id()](const kit::Notification& n) {
+        if (std::this_thread::get_id() == main) {
+          record(n);
+          return;
+        }
+        kit::runOnMain(guard, [this, n] { record(n); });
+      });
+}
+
+void DetailTest::PostCounter::record(const kit::Notification& n) {
+  ++count;
+  lastObject = n.object;
 }
 
 DetailTest::PostCounter::~PostCounter() = default;

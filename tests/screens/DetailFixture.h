@@ -60,13 +60,17 @@ class DetailTest : public uitest::UiTest {
   std::size_t pictureRequests();
   static bool picturesShown(CookbookDetailViewController& detail) { return detailPicturesShown(detail); }
 
-  // Counts posts of a notification name from the moment of the call.
+  // Counts posts of a notification name from the moment of the call, on the main thread (a post
+  // from a worker is counted once the loop runs).
   struct PostCounter {
     PostCounter(const std::string& name);
     ~PostCounter();
     int count = 0;
     std::any lastObject;
     kit::LifeGuard guard;
+
+   private:
+    void record(const kit::Notification& n);
   };
 
  private:
