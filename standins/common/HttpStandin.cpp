@@ -163,7 +163,7 @@ struct HttpStandin::Impl {
     if (m.fault == Fault::Rewrite) rewrite(res, m.body);
     if (m.fault == Fault::CloseEarly) cutShort(res);
     if (m.fault == Fault::Delay || m.fault == Fault::Hold) watchDelivery(res);
-    if (m.fault == Fault::Trickle) trickle(res, m.delay);
+    if (m.fault == Fault::Trickle) trickle(res, m.delay, m.partBytes);
     if (m.fault == Fault::Huge || m.fault == Fault::HugeChunked || m.fault == Fault::GzipBomb)
       hugeBody(res, m.fault, m.partBytes < 0 ? kHugeBodyBytes : static_cast<std::uint64_t>(m.partBytes));
   }
@@ -214,8 +214,10 @@ struct HttpStandin::Impl {
 
   // The whole body announced, then sent a byte at a time: a client that only counts silence
   // never gives up on it. Ends early when the client goes or the server stops.
-  void trickle(httplib::Response& res, std::chrono::milliseconds pause) {
+  void trickle(httplib::Response& res, std::chrono::milliseconds pause, long paddedTo) {
     auto body = std::make_shared<std::string>(res.body);
+    if (paddedTo > 0 && body->size() < static_cast<std::size_t>(paddedTo))
+      body->resize(static_cast<std::size_t>(paddedTo), ' ');
     const std::string type = res.get_header_value("Content-Type");
     res.body.clear();
     res.set_content_provider(body->size(), type.empty() ? "text/plain" : type,

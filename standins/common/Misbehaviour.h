@@ -31,7 +31,9 @@ enum class Fault {
   EmptyBody,    // answer 200 with no body at all (HTTP stand-ins)
   Reorder,      // hold the reply back and send it after the reply to the connection's next request,
                 // or after 300 ms without one (speech)
-  Trickle,      // send the head at once, then the body one byte every `delay` (HTTP stand-ins)
+  Trickle,      // send the head at once, then the body one byte every `delay`; with `partBytes`, the body
+                // padded with spaces to that length: a reply that outlasts any deadline a test steps to,
+                // however slowly the test runs (HTTP stand-ins)
   Redirect,     // answer `status` (a 3xx) with Location `location` followed by the request's path
                 // and query, without running the route (HTTP stand-ins)
   Hold,         // answer normally once released (clear() or releaseAll()), noting whether the client
@@ -45,6 +47,10 @@ enum class Fault {
                 // it has none): a page rewritten on its way to the app (HTTP stand-ins)
 };
 
+// A Trickle's padded length that outlasts any test: minutes at the pauses tests use, and far below
+// every bound a client puts on a reply.
+inline constexpr long kOutlastingTrickleBytes = 4096;
+
 struct Misbehaviour {
   Fault fault = Fault::None;
   std::chrono::milliseconds delay{0};
@@ -53,7 +59,8 @@ struct Misbehaviour {
   std::string match;
   int times = 1;
   int status = 500;
-  long partBytes = -1;   // Reset: the bytes sent before the reset; Huge...: the body's unpacked size
+  long partBytes = -1;   // Reset: the bytes sent before the reset; Huge...: the body's unpacked size;
+                         // Trickle: the padded body's length
   std::string location;  // Redirect: scheme, host and port ("http://127.0.0.1:PORT")
   std::string body;      // Status: the reply body, sent as JSON; Rewrite: what is put in the page
   std::string type;      // Status: the body's type when it is not JSON ("text/javascript")

@@ -235,7 +235,10 @@ TEST_F(UpdateCheckTest, ATricklingServiceEndsTheCheckAtTheSharedDeadline) {
   using namespace std::chrono_literals;
   kit::Settings::setOverride("http.request_deadline_seconds", "20");
   offer("2.1");
-  standin().misbehaviour().add({standins::Fault::Trickle, 300ms, "update_check.php", 1});
+  standin().misbehaviour().add({.fault = standins::Fault::Trickle,
+                                .delay = 300ms,
+                                .match = "update_check.php",
+                                .partBytes = standins::kOutlastingTrickleBytes});
   testsupport::SteppedTimeouts timeouts;
   app::AppUpdateManager manager;
   manager.checkUpdate();

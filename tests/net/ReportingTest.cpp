@@ -255,7 +255,10 @@ TEST_F(ReportingTest, anUploadTakenThenResetIsCountedOnce) {
 TEST_F(ReportingTest, aTricklingServiceEndsTheUploadAtTheSharedDeadline) {
   kit::Settings::setOverride("http.request_deadline_seconds", "20");
   pushSequence(112004, 0, 2);
-  standin_->misbehaviour().add({standins::Fault::Trickle, 300ms, "phone_tj_post.php", 1});
+  standin_->misbehaviour().add({.fault = standins::Fault::Trickle,
+                                .delay = 300ms,
+                                .match = "phone_tj_post.php",
+                                .partBytes = standins::kOutlastingTrickleBytes});
   testsupport::SteppedTimeouts timeouts;
   reporting().reportEvents();
   ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(uploads()) == 1; }));

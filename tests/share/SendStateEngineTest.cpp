@@ -180,7 +180,8 @@ TEST_F(SendStateEngineTest, ATricklingServerEndsThePostInAFailureWithinTheDeadli
   standin_->misbehaviour().add({.fault = standins::Fault::Trickle,
                                 .delay = std::chrono::milliseconds(150),
                                 .match = "send_blog.php",
-                                .times = -1});
+                                .times = -1,
+                                .partBytes = standins::kOutlastingTrickleBytes});
   engine_->send(post());
   ASSERT_TRUE(spinUntil([&] { return !standin_->requests().withPathEnding("TinyBlog/send_blog.php").empty(); }));
   const auto deadline = std::chrono::seconds(static_cast<int>(share::settings::vanuRequestDeadlineSeconds.number()));

@@ -272,7 +272,11 @@ TEST_F(TencentRequestTest, ATransportFailureComesAsAUrlError) {
 
 TEST_F(TencentRequestTest, ATricklingServerEndsInATimeOutWithinTheDeadline) {
   testsupport::SteppedTimeouts timeouts;
-  standin.misbehaviour().add({.fault = standins::Fault::Trickle, .delay = 150ms, .match = "/echo/", .times = -1});
+  standin.misbehaviour().add({.fault = standins::Fault::Trickle,
+                              .delay = 150ms,
+                              .match = "/echo/",
+                              .times = -1,
+                              .partBytes = standins::kOutlastingTrickleBytes});
   auto request = TencentRequest::getRequestWithParams({{"access_token", std::string("tok")}}, "POST", &delegate,
                                                       standin.echoUrl("share/add_share"));
   request->connect();

@@ -340,8 +340,11 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
 TEST_F(RenrenTest, ATricklingServerEndsACallInATimeOutWithinTheDeadline) {
   logInDirectly();
   testsupport::SteppedTimeouts timeouts;
-  standin_->misbehaviour().add(
-      {.fault = standins::Fault::Trickle, .delay = 150ms, .match = "/restserver.do", .times = -1});
+  standin_->misbehaviour().add({.fault = standins::Fault::Trickle,
+                                .delay = 150ms,
+                                .match = "/restserver.do",
+                                .times = -1,
+                                .partBytes = standins::kOutlastingTrickleBytes});
   renren_->getFriendsInfo(pickerCall(), &recorder_);
   ASSERT_TRUE(spinUntil([&] { return seen(restCalls()) == 1; }));
   const auto deadline = std::chrono::seconds(static_cast<int>(renren::settings::requestDeadlineSeconds.number()));

@@ -233,8 +233,11 @@ TEST_F(SinaWeiboRequestTest, FailuresOfTheServiceAndTheTransport) {
 TEST_F(SinaWeiboRequestTest, ATricklingServerEndsInATimeOutWithinTheDeadline) {
   logInDirectly();
   testsupport::SteppedTimeouts timeouts;
-  standin_->misbehaviour().add(
-      {.fault = standins::Fault::Trickle, .delay = 150ms, .match = "update.json", .times = -1});
+  standin_->misbehaviour().add({.fault = standins::Fault::Trickle,
+                                .delay = 150ms,
+                                .match = "update.json",
+                                .times = -1,
+                                .partBytes = standins::kOutlastingTrickleBytes});
   ASSERT_TRUE(client_->requestWithURL("statuses/update.json", {{"status", std::string("x")}}, "POST", &recorder_));
   ASSERT_TRUE(spinUntil([&] { return !standin_->requests().all().empty(); }));
   const auto taken = timeouts.stepUntil([&] { return !recorder_.events.empty(); });

@@ -165,8 +165,11 @@ TEST_F(TCWBRequestExchangeTest, AFailureStatusIsAFailureUnlessTheReplyNamesItsEr
 
 TEST_F(TCWBRequestExchangeTest, ATricklingServerEndsInATimeOutWithinTheDeadline) {
   testsupport::SteppedTimeouts timeouts;
-  standin_.misbehaviour().add(
-      {.fault = standins::Fault::Trickle, .delay = std::chrono::milliseconds(150), .match = "/api/", .times = -1});
+  standin_.misbehaviour().add({.fault = standins::Fault::Trickle,
+                               .delay = std::chrono::milliseconds(150),
+                               .match = "/api/",
+                               .times = -1,
+                               .partBytes = standins::kOutlastingTrickleBytes});
   auto grant = standin_.service().issueGrant();
   const TCWBRequest::CommonValues common{
       grant.accessToken, standins::tencent::kDefaultAppKey, grant.openId, "10.0.0.2", "2.a", "all"};

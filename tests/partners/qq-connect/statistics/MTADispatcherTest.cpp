@@ -99,7 +99,10 @@ TEST_F(MTADispatcherTest, AnUploadEndsAtTheDeadlineAndReadsNoOversizedAnswer) {
   using namespace std::chrono_literals;
   // Shorter than the upload's time-out (10 s), which a trickle this slow also ends.
   kit::Settings::setOverride("qqconnect.request_deadline_seconds", "5");
-  standin.misbehaviour().add({.fault = standins::Fault::Trickle, .delay = 300ms, .match = "/qqconnectutil/sdk"});
+  standin.misbehaviour().add({.fault = standins::Fault::Trickle,
+                              .delay = 300ms,
+                              .match = "/qqconnectutil/sdk",
+                              .partBytes = standins::kOutlastingTrickleBytes});
   auto answer = std::make_shared<std::atomic<int>>(-1);
   {
     testsupport::SteppedTimeouts timeouts;
