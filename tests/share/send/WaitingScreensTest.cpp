@@ -23,6 +23,7 @@
 #include "support/CommunitySignUp.h"
 #include "support/PastDoubleClick.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 #include "ui/CustomStatusBar.h"
 #include "ShareNetworksFixture.h"
 
@@ -185,10 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A log-in left while its reply is awaited and then never answered (held past its deadline) may
 // have logged the user in: it is told as unknown, as the panel itself tells it, never as a failure.
+// The deadline runs on a stepped clock: the panel is shown waiting and left before it passes, however
+// slowly the machine runs.
 TEST_F(WaitingScreensTest, ALogInLeftAndNeverAnsweredIsToldAsUnknown) {
-  kit::Settings::setOverride("vanu.request_deadline_seconds", "1");
+  kit::Settings::setOverride("vanu.request_deadline_seconds", "20");
+  testsupport::SteppedTimeouts timeouts;
   ASSERT_NO_FATAL_FAILURE(logInHeldThenLeft(Way::CloseButton));
-  ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); })) << "the outcome is told";
+  ASSERT_TRUE(timeouts.stepUntil([] { return !kit::AlertView::shownLog().empty(); }, std::chrono::seconds(5)))
+      << "the outcome is told";
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog()[0].title, "登录结果未知");
   EXPECT_EQ(kit::AlertView::shownLog()[0].message, "登录请求已发到社区，但没有收到回复，无法确定是否已登录");
