@@ -222,7 +222,9 @@ class FormSite {
       res.set_content("<html><head><title>leave</title></head><body><a id='link' href='" + elsewhere +
                           "/linked?state=s3cret'>away</a>"
                           "<script>function post() { var x = new XMLHttpRequest(); x.open('POST', '" +
-                          elsewhere + "/posted'); x.send('password=lumora-pass'); }</script></body></html>",
+                          elsewhere +
+                          "/posted'); x.onloadend = function() { document.title = 'post ended'; };"
+                          " x.send('password=lumora-pass'); }</script></body></html>",
                       "text/html");
     });
     port_ = server_.start(0);
@@ -343,7 +345,8 @@ TEST_F(WebViewTest, APageStaysOnItsOrigins) {
       EXPECT_TRUE(spinUntil([&] { return elsewhere.requests().count() > 0; }, kPageWait));
       EXPECT_FALSE(web->refusedAddress());
     } else if (c.way == Way::ScriptPost) {
-      testsupport::spinFor(std::chrono::milliseconds(500));  // past the post's way to the other origin
+      // The post has ended, sent or refused, once the page hears of its end: it could have arrived by then.
+      ASSERT_TRUE(spinUntil([&] { return testsupport::seen(web->title()) == "post ended"; }, kPageWait));
       EXPECT_EQ(elsewhere.requests().count(), 0u) << "a script's post left the page's origin";
       EXPECT_FALSE(web->refusedAddress()) << "the page itself went nowhere";
     } else {
