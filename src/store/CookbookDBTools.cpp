@@ -274,6 +274,7 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
   }
   if (!rowsAndRecords::forgetEarlierRemovals(listRows(), item.cbId)) return false;
   if (!CookItemArchive::storeCookItemToListWithCookItem(*record)) return false;
+  rowsAndRecords::madeAddStep(rowsAndRecords::AddStep::RecordWritten);
   // A recipe already on the list keeps its one row; only its archive was written again.
   if (auto added = addRow(item); !added) {
     kit::logText(kit::LogLevel::Error, added.error().message);

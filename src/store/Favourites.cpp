@@ -81,6 +81,7 @@ bool add(const CookItem& item) {
   }
   if (!rowsAndRecords::forgetEarlierRemovals(favouriteRows(), item.cbId)) return false;
   if (!CookItemArchive::storeCookItemToFavoriteWithCookItem(item)) return false;
+  rowsAndRecords::madeAddStep(rowsAndRecords::AddStep::RecordWritten);
   if (CookDataBase::insert_collect(item)) return true;
   // A record written only now goes again; one that was there before stays for its row, if any.
   if (*hadRecord == kit::files::Presence::Absent)

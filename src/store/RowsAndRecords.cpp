@@ -19,6 +19,8 @@ using kit::files::Presence;
 
 std::atomic<RemovalStepObserver> removalStepObserver{nullptr};
 
+std::atomic<AddStepObserver> addStepObserver{nullptr};
+
 void madeStep(RemovalStep step) {
   if (const RemovalStepObserver observer = removalStepObserver.load(std::memory_order_relaxed)) observer(step);
 }
@@ -396,5 +398,11 @@ bool removeAll(const Rows& rows) {
 }
 
 void observeRemovalSteps(RemovalStepObserver observer) { removalStepObserver.store(observer); }
+
+void observeAddSteps(AddStepObserver observer) { addStepObserver.store(observer); }
+
+void madeAddStep(AddStep step) {
+  if (const AddStepObserver observer = addStepObserver.load(std::memory_order_relaxed)) observer(step);
+}
 
 }  // namespace rowsAndRecords

@@ -85,4 +85,13 @@ enum class RemovalStep { EntryMarked, MarkedRecordRemoved };
 using RemovalStepObserver = void (*)(RemovalStep step);
 void observeRemovalSteps(RemovalStepObserver observer);
 
+// What an add of a favourite or a list entry has just done: its record written, before its row is
+// added (a new entry's record then has no row: what a launch takes back in). Observed as the
+// removal steps are, for the same programs.
+enum class AddStep { RecordWritten };
+using AddStepObserver = void (*)(AddStep step);
+void observeAddSteps(AddStepObserver observer);
+// Told by the stores' adds after each such step.
+void madeAddStep(AddStep step);
+
 }  // namespace rowsAndRecords

@@ -222,36 +222,52 @@ TEST_F(InterruptedWrites, aClearsMarkTakesNoEntryAddedAfterIt) {
   }
 }
 
-// A real writer that adds and removes without end, killed again and again at a step of its
-// removals that differs from kill to kill (entry "1" marked or its marked record gone, in the
-// favourites, then in the list): after each start every listed recipe opens its record, no record
-// is left without its row, and no temporary file outlives its writer.
+// A real writer that adds and removes without end, killed at a step it stopped itself at, inside an
+// add (a record written, its row not yet) or a removal (an entry marked, or its marked record gone
+// once its row went), early in its work and later, in the favourites and in the list: the next
+// start completes the add and finishes the removal, every listed recipe opens its record, no record
+// is left without its row, and no temporary file outlives its writer. Each kill in a home of its
+// own, so that every add it stops in is of a recipe new to the store.
 TEST_F(InterruptedWrites, aWriterKilledInTheMiddleLeavesEachRecipeWholeOrGone) {
+  enum class Cut { Add, Marked, Removed };
+  // The writer adds the favourite then the list entry of recipes 0, 1, 2...; after each third it
+  // removes the one before (the favourite, then the list entry): recipe 1 after 2, 4 after 5.
   const struct {
+    const char* stage;
     int steps;
     const char* folder;
     std::set<std::string> (*rows)();
-    bool marked;  // killed with the record marked and its row there, or with both gone
+    const char* id;
+    Cut cut;
   } killPoints[] = {
-      {1, CookItemArchive::kFavoriteFolder, favouriteRows, true},
-      {2, CookItemArchive::kFavoriteFolder, favouriteRows, false},
-      {3, CookItemArchive::kListFolder, listRows, true},
-      {4, CookItemArchive::kListFolder, listRows, false},
+      {"added", 3, CookItemArchive::kFavoriteFolder, favouriteRows, "1", Cut::Add},
+      {"added", 12, CookItemArchive::kListFolder, listRows, "5", Cut::Add},
+      {"marked", 1, CookItemArchive::kFavoriteFolder, favouriteRows, "1", Cut::Marked},
+      {"removed", 1, CookItemArchive::kFavoriteFolder, favouriteRows, "1", Cut::Removed},
+      {"marked", 2, CookItemArchive::kListFolder, listRows, "1", Cut::Marked},
+      {"removed", 2, CookItemArchive::kListFolder, listRows, "1", Cut::Removed},
+      {"marked", 3, CookItemArchive::kFavoriteFolder, favouriteRows, "4", Cut::Marked},
+      {"removed", 4, CookItemArchive::kListFolder, listRows, "4", Cut::Removed},
   };
   for (const auto& point : killPoints) {
-    SCOPED_TRACE(std::string("killed at step ") + std::to_string(point.steps) + " in " + point.folder);
-    ASSERT_TRUE(
-        testsupport::killWhereItStops("tests/store/lumora-store-writer", {"churn", std::to_string(point.steps)}))
+    SCOPED_TRACE(std::string("killed once ") + point.stage + " " + std::to_string(point.steps) + " in " + point.folder);
+    testsupport::TempHome home;
+    ASSERT_TRUE(testsupport::killWhereItStops("tests/store/lumora-store-writer",
+                                              {"churn", point.stage, std::to_string(point.steps)}))
         << "the writer ended, or ran on, short of its point";
-    EXPECT_EQ(filesIn(point.folder).contains("1.removing"), point.marked);
-    EXPECT_FALSE(filesIn(point.folder).contains("1"));
-    EXPECT_EQ(point.rows().contains("1"), point.marked);
+    // Killed at its step: the add's record without its row; the removal's mark with its row; or
+    // neither once the marked record went.
+    const std::string id = point.id;
+    EXPECT_EQ(filesIn(point.folder).contains(id), point.cut == Cut::Add);
+    EXPECT_EQ(filesIn(point.folder).contains(id + ".removing"), point.cut == Cut::Marked);
+    EXPECT_EQ(point.rows().contains(id), point.cut == Cut::Marked);
 
     openStoresAsAtLaunch();
+    EXPECT_EQ(point.rows().contains(id), point.cut == Cut::Add) << "the add is completed, the removal finished";
     EXPECT_EQ(favouriteRows(), filesIn(CookItemArchive::kFavoriteFolder));
     EXPECT_EQ(listRows(), filesIn(CookItemArchive::kListFolder));
-    for (const std::string& id : favouriteRows()) {
-      EXPECT_TRUE(CookItemArchive::restoreCookItemFromFavoriteWithCookID(id)) << id;
+    for (const std::string& favourite : favouriteRows()) {
+      EXPECT_TRUE(CookItemArchive::restoreCookItemFromFavoriteWithCookID(favourite)) << favourite;
     }
   }
 }

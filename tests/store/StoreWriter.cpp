@@ -3,9 +3,11 @@
 // they kill it at:
 //   clear-list|clear-favourites marked|removed N   clears that store once, stopped once it has
 //                                                  marked N entries, or removed N marked records
-//   churn N                                        adds and removes favourites and list entries
-//                                                  without end, stopped at the Nth step of its
-//                                                  removals (an entry marked, a marked record gone)
+//   churn added|marked|removed N                   adds and removes favourites and list entries
+//                                                  without end, stopped at the Nth step of that
+//                                                  kind: a record an add has written before its
+//                                                  row, an entry a removal has marked, or a
+//                                                  marked record a removal has removed
 
 #include <signal.h>
 
@@ -21,23 +23,41 @@
 
 namespace {
 
-// The step to stop at; nullopt stops at a step of either kind.
-std::optional<rowsAndRecords::RemovalStep> stopAtStep;
+// The steps this program can stop at: the store's removal steps and its add's.
+enum class Step { Added, Marked, Removed };
+
+std::optional<Step> stepNamed(const std::string& name) {
+  if (name == "added") return Step::Added;
+  if (name == "marked") return Step::Marked;
+  if (name == "removed") return Step::Removed;
+  return std::nullopt;
+}
+
+Step stopAtStep = Step::Marked;
 long stepsToStopAt = 0;
 
 // Stops this program once the chosen step has been made for the chosen time: the step is on disk,
 // and nothing after it is.
-void stopAtChosenStep(rowsAndRecords::RemovalStep step) {
-  if ((!stopAtStep || step == *stopAtStep) && --stepsToStopAt == 0) ::raise(SIGSTOP);
+void madeStep(Step step) {
+  if (step == stopAtStep && --stepsToStopAt == 0) ::raise(SIGSTOP);
 }
 
+void madeRemovalStep(rowsAndRecords::RemovalStep step) {
+  madeStep(step == rowsAndRecords::RemovalStep::EntryMarked ? Step::Marked : Step::Removed);
+}
+
+void madeAddStep(rowsAndRecords::AddStep) { madeStep(Step::Added); }
+
 int usage() {
-  std::fprintf(stderr, "usage: lumora-store-writer clear-list|clear-favourites marked|removed N | churn N\n");
+  std::fprintf(
+      stderr,
+      "usage: lumora-store-writer clear-list|clear-favourites marked|removed N | churn added|marked|removed N\n");
   return 2;
 }
 
-// Adds without end, and every third entry goes again, so that the removal steps it stops at fall
-// between adds of both stores.
+// Adds without end, the favourite then the list entry of each recipe, and every third recipe the
+// one before goes again (the favourite, then the list entry), so that the steps it stops at fall
+// between adds and removals of both stores.
 [[noreturn]] void churn() {
   CookDataBase::create_cook_db();
   CookbookDBTools::create_list_db();
@@ -59,17 +79,16 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return usage();
+  if (argc != 4) return usage();
   const std::string mode = argv[1];
-  stepsToStopAt = std::atol(argv[argc - 1]);
-  if (stepsToStopAt <= 0) return usage();
-  rowsAndRecords::observeRemovalSteps(stopAtChosenStep);
-  if (mode == "churn" && argc == 3) churn();
-  if ((mode != "clear-list" && mode != "clear-favourites") || argc != 4) return usage();
-  const std::string stage = argv[2];
-  if (stage != "marked" && stage != "removed") return usage();
-  stopAtStep =
-      stage == "marked" ? rowsAndRecords::RemovalStep::EntryMarked : rowsAndRecords::RemovalStep::MarkedRecordRemoved;
+  const std::optional<Step> step = stepNamed(argv[2]);
+  stepsToStopAt = std::atol(argv[3]);
+  if (!step || stepsToStopAt <= 0) return usage();
+  stopAtStep = *step;
+  rowsAndRecords::observeRemovalSteps(madeRemovalStep);
+  rowsAndRecords::observeAddSteps(madeAddStep);
+  if (mode == "churn") churn();
+  if ((mode != "clear-list" && mode != "clear-favourites") || stopAtStep == Step::Added) return usage();
   const bool cleared = mode == "clear-list" ? CookbookDBTools::deleteAllCookItemFromListDB() : favourites::removeAll();
   return cleared ? 0 : 1;
 }
