@@ -6,12 +6,16 @@
 // the whole program from before the dialog is first made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "SearchScreensFixture.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/BackKeyBurst.h"
+#include "kit/ui/PressHold.h"
 #include "kit/ui/Simulate.h"
 #include "screens/PhoneScreens.h"
 #include "screens/SearchCookListViewController.h"
@@ -23,6 +27,8 @@
 #include "store/KeywordDataBase.h"
 #include "store/ShopRecordDao.h"
 #include "support/ChildProcess.h"
+#include "support/InstalledTestClock.h"
+#include "support/PastDoubleClick.h"
 #include "support/SpeechStandin.h"
 #include "support/Spin.h"
 
@@ -137,25 +143,35 @@ INSTANTIATE_TEST_SUITE_P(SampleClips, VoiceSearchSpokenTest, testing::ValuesIn(s
                            return named.param.file.substr(0, named.param.file.find('.'));
                          });
 
-// One Escape while the dialog listens is one step back: the dialog and the voice screen behind it go
-// together, the attempt ends, and the search tab is on top again.
+// One Escape while the dialog listens is one step back: the dialog closes as its 取消 does, the
+// attempt ends and the voice screen stays; the next Escape, a burst of its own, leaves it for the
+// search tab.
 using VoiceSearchListeningTest = SpokenSearchTest;
 
-TEST_F(VoiceSearchListeningTest, OneEscapeClosesTheDialogAndTheVoiceScreen) {
+TEST_F(VoiceSearchListeningTest, OneEscapeClosesTheDialogAloneAndTheNextLeaves) {
   const auto clips = sampleClips();
   ASSERT_FALSE(clips.empty());
   testsupport::SpeechStandin::hearClip(clips.front().file);
   ASSERT_NO_FATAL_FAILURE(openVoice());
+  auto* voice = nav().topViewController();
   auto dialog = VoiceRecognize::sharedRecognize();
   ASSERT_TRUE(spinUntil([&] { return seen(dialog->imp().currentState()) == dialog->imp().recordingState(); }))
       << "the dialog listens";
+  // The presses' time is the test's from here, past any burst an earlier press began.
+  auto start = std::chrono::system_clock::now();
+  for (kit::keys::Key key : {kit::keys::Key::Escape, kit::keys::Key::Back, kit::keys::Key::Backspace})
+    start = std::max(start, kit::keys::lastBackPress(key) + kit::doubleClickInterval() + std::chrono::milliseconds(1));
+  testsupport::InstalledTestClock clock(start);
   kit::simulate::pressEscape();
-  ASSERT_TRUE(spinUntil([&] { return seen(nav().topViewController()) == search_.get(); }));
-  EXPECT_EQ(nav().viewControllers().size(), 1u) << "no voice screen left behind the search tab";
-  EXPECT_EQ(dialog->window(), nullptr) << "the dialog is off the screen";
+  ASSERT_TRUE(spinUntil([&] { return !dialog->isShownInWindow(); })) << "the dialog is off the screen";
+  EXPECT_EQ(nav().topViewController(), voice) << "the voice screen stays";
   EXPECT_TRUE(spinUntil([&] { return seen(dialog->imp().currentState()) == nullptr; }, std::chrono::seconds(40)))
       << "the attempt ended";
   EXPECT_TRUE(kit::AlertView::visibleAlerts().empty());
+  testsupport::stepPastDoubleClick(clock);
+  kit::simulate::pressEscape();
+  ASSERT_TRUE(spinUntil([&] { return seen(nav().topViewController()) == search_.get(); })) << "the next Escape leaves";
+  EXPECT_EQ(nav().viewControllers().size(), 1u) << "no voice screen left behind the search tab";
 }
 
 // Quitting right after a voice search: the application's end ends the recognition engine and its
