@@ -19,8 +19,8 @@ struct SavedLogIn {
   std::optional<std::string> password;  // nullopt when the keychain holds none
 };
 
-// What is saved of the community's log-in, or why it cannot be told (the settings or the keychain
-// not read): then no log-in is stored over it, for putting back what was not read would erase it.
+// What is saved of the community's log-in, or why it cannot be told (the settings not read): then no
+// log-in is stored over it, for putting back what was not read would erase it.
 kit::Result<SavedLogIn> savedLogIn() {
   const kit::UserDefaults& defaults = kit::UserDefaults::standard();
   SavedLogIn saved;
@@ -30,10 +30,12 @@ kit::Result<SavedLogIn> savedLogIn() {
     if (!value) return std::unexpected(value.error());
     *into = value->value_or("");
   }
+  // A keychain that cannot be read now (refused or damaged) gives no password to put back: the
+  // earlier one stays in that file, which the next secret stored sets aside, never erases; so the
+  // log-in goes on (into a keychain of its own) and a failure puts back the settings alone.
   const kit::Found<std::string> password =
       kit::Keychain::lookUp(VanuUtils::kPasswordService, VanuUtils::kPasswordAccount);
-  if (!password) return std::unexpected(password.error());
-  saved.password = *password;
+  if (password) saved.password = *password;
   return saved;
 }
 

@@ -92,9 +92,9 @@ TEST_F(MTADispatcherTest, FailuresAnswerNoButAnUnansweredUploadIsDoneWith) {
   EXPECT_FALSE(upload({R"({"a":1})"}));
 }
 
-// An upload ends at the client's deadline however steadily the answer trickles in (sent whole and
-// unanswered: done with, as it may have been counted), and an answer larger than a partner reply
-// may be is not read (no).
+// An upload ends at the client's deadline however steadily the answer trickles in, and an answer
+// larger than a partner reply may be is not read: both sent whole with no sound answer, so done
+// with, as they may have been counted (never sent again).
 TEST_F(MTADispatcherTest, AnUploadEndsAtTheDeadlineAndReadsNoOversizedAnswer) {
   using namespace std::chrono_literals;
   // Shorter than the upload's time-out (10 s), which a trickle this slow also ends.
@@ -121,7 +121,7 @@ TEST_F(MTADispatcherTest, AnUploadEndsAtTheDeadlineAndReadsNoOversizedAnswer) {
                               .match = "/qqconnectutil/sdk",
                               .status = 200,
                               .body = "[" + std::string(2 * 1024 * 1024, ' ') + "]"});
-  EXPECT_FALSE(upload({R"({"a":1})"}));
+  EXPECT_TRUE(upload({R"({"a":1})"})) << "sent whole: done with, never sent again";
 }
 
 TEST_F(MTADispatcherTest, RepliesCarryTheRemoteConfiguration) {
