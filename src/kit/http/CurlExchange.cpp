@@ -109,18 +109,6 @@ CurlExchange::CurlExchange(std::shared_ptr<Exchange> exchange, Host& host)
 
 CurlExchange::~CurlExchange() { releaseAttempt(); }
 
-std::chrono::milliseconds CurlExchange::untilDue(std::chrono::steady_clock::time_point now) const {
-  using std::chrono::milliseconds;
-  auto due = std::chrono::steady_clock::time_point::max();
-  // progress() gives up once the silence is longer than the time-out: a millisecond past it.
-  if (exchange_->timeout.count() > 0) due = lastActivity_ + exchange_->timeout + milliseconds(1);
-  if (exchange_->deadline.count() > 0 && firstAttemptAt_) due = std::min(due, *firstAttemptAt_ + exchange_->deadline);
-  if (due == std::chrono::steady_clock::time_point::max()) return milliseconds::max();
-  if (due <= now) return milliseconds(0);
-  // Rounded up: woken a little early, the thread would find nothing due and sleep again.
-  return std::chrono::ceil<milliseconds>(due - now);
-}
-
 bool CurlExchange::pastDeadline(std::chrono::steady_clock::time_point now) const {
   return exchange_->deadline.count() > 0 && firstAttemptAt_ && now - *firstAttemptAt_ >= exchange_->deadline;
 }

@@ -39,9 +39,6 @@ class CurlExchange {
   bool progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded);
   // The request's bytes as they are written to the connection (head, then body), in order.
   void noteWritten(const char* data, size_t bytes, bool startsHead);
-  // How long from `now` (the host's clock) until the attempt's silence reaches its time-out or the
-  // request its deadline, whichever comes first: what the network thread may sleep through.
-  std::chrono::milliseconds untilDue(std::chrono::steady_clock::time_point now) const;
 
  private:
   bool pastDeadline(std::chrono::steady_clock::time_point now) const;

@@ -6,8 +6,6 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <chrono>
 #include <limits>
 #include <map>
 #include <memory>
@@ -21,11 +19,11 @@
 namespace kit::httpmodule {
 namespace {
 
-// The thread sleeps until its sockets move, libcurl's own timers fall due, a wake-up comes
-// (curl_multi_wakeup: a new request, a cancel, an owner gone, the test time-out clock stepped), or
-// the first of its transfers' time-outs and deadlines is due; with nothing in flight, until a
-// request or a wake-up comes. A held request wakes it no more than a still screen does.
-constexpr int kLongestWaitMs = std::numeric_limits<int>::max();
+// Running transfers are looked at this often for cancels, dead owners and time-outs.
+constexpr int kActivePollMs = 20;
+// With nothing in flight the thread sleeps until a request or a wake-up comes (curl_multi_wakeup):
+// no time-out is running then, so there is nothing to look at on a clock.
+constexpr int kIdleWaitMs = std::numeric_limits<int>::max();
 
 class NetworkThread {
  public:
@@ -51,16 +49,8 @@ class NetworkThread {
       curl_multi_perform(multi_, &running);
       collectFinished();
       dropStopped();
-      curl_multi_poll(multi_, nullptr, 0, waitMs(), nullptr);
+      curl_multi_poll(multi_, nullptr, 0, active_.empty() ? kIdleWaitMs : kActivePollMs, nullptr);
     }
-  }
-
-  // Until the first time-out or deadline of the transfers in flight is due.
-  int waitMs() const {
-    const auto now = host_.now();
-    std::chrono::milliseconds wait{kLongestWaitMs};
-    for (const auto& [easy, transfer] : active_) wait = std::min(wait, transfer->untilDue(now));
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 1));
   }
 
   void takeIncoming() {
