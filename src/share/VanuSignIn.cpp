@@ -16,7 +16,7 @@ namespace {
 // the user one that was saved.
 struct SavedLogIn {
   std::string userId, name, type;
-  std::optional<std::string> password;  // nullopt when the keychain holds none
+  std::optional<std::string> password;  // nullopt when the keychain holds none or cannot be read
 };
 
 // What is saved of the community's log-in, or why it cannot be told (the settings not read): then no
