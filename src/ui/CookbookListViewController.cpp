@@ -28,8 +28,6 @@ namespace {
 const kit::Color kTableBackground = kit::Color::rgb(250, 250, 250);
 const kit::Color kEmptyTextColour = kit::Color::rgb(154, 152, 155);
 constexpr int kEmptyLabelTag = 2001;
-// The strip over a list whose refresh failed.
-constexpr double kRefreshFailedHeight = 44;
 
 }  // namespace
 
@@ -318,12 +316,9 @@ void CookbookListViewController::refreshFailed() {
 void CookbookListViewController::showRefreshFailure(bool show) {
   if (!tableView_ || (!show && !refreshFailedStrip_)) return;
   if (show && !refreshFailedStrip_) {
-    refreshFailedStrip_ =
-        std::make_shared<kit::View>(kit::Rect{0, 0, tableView_->bounds().width(), kRefreshFailedHeight});
-    auto retry = ui::makeRetryView(refreshFailedStrip_->bounds(), kTableBackground, kLoadFailedText, lifeGuard(),
-                                   [this] { retryRefresh(); });
-    retry->setHidden(false);
-    refreshFailedStrip_->addSubview(retry);
+    refreshFailedStrip_ = ui::makeRefreshFailedStrip({0, 0}, tableView_->bounds().width(), kTableBackground,
+                                                     lifeGuard(), [this] { retryRefresh(); });
+    refreshFailedStrip_->setHidden(false);
   }
   const std::shared_ptr<kit::View>& header = show ? refreshFailedStrip_ : headerSpacer_;
   if (tableView_->tableHeaderView() != header.get()) tableView_->setTableHeaderView(header);

@@ -29,6 +29,7 @@
 #include "model/CookItem.h"
 #include "ui/ImageTextGrid.h"
 #include "ui/RequestUIViewController.h"
+#include "ui/RetryView.h"
 
 class CookbookListViewController : public RequestUIViewController,
                                    public kit::TableViewDataSource,
@@ -38,7 +39,7 @@ class CookbookListViewController : public RequestUIViewController,
   static constexpr const char* kNibName = "CookbookListViewController";
   static constexpr const char* kEmptyResultText = "搜索结果为空";
   // What the empty row says when the list could not be loaded (a tap on it, or a pull, tries again).
-  static constexpr const char* kLoadFailedText = "加载失败，点击重试";
+  static constexpr const char* kLoadFailedText = ui::kRefreshFailedText;
   static constexpr const char* kPlaceholderPicture = "list_default.png";
   static constexpr const char* kGridCellId = "Cell";
   static constexpr const char* kMoreCellId = "more";

@@ -104,6 +104,9 @@ void MainViewController::loadView() {
 
   retryView_ = ui::makeRetryView(pages, kBackground, kRetryText, lifeGuard(), [this] { initResourceXml(); });
   root->addSubview(retryView_);
+  refreshFailedStrip_ = ui::makeRefreshFailedStrip(pages.origin, pages.width(), kBackground, lifeGuard(),
+                                                   [this] { retryAfterRefreshFailed(); });
+  root->addSubview(refreshFailedStrip_);
 
   activityIndicator_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);
   activityIndicator_->setCenter(pages.center());
@@ -129,7 +132,20 @@ void MainViewController::viewWillAppear(bool) {
     if (page && page->superview()) page->retryMissingPictures();
 }
 
-void MainViewController::showRetryView() { retryView_->setHidden(false); }
+void MainViewController::showLoadFailure() {
+  if (numberShown_ == 0) {
+    retryView_->setHidden(false);
+  } else {
+    refreshFailedStrip_->setHidden(false);
+  }
+}
+
+void MainViewController::retryAfterRefreshFailed() {
+  refreshFailedStrip_->setHidden(true);
+  // The recipes stay shown while the load runs: the spinner says it is under way.
+  activityIndicator_->startAnimating();
+  initResourceXml();
+}
 
 void MainViewController::dismissProgressOverlay() {
   // The overlay is the whole app's: only the home screen on top of its stack may take it down.
@@ -193,7 +209,7 @@ void MainViewController::fetchFreshReply() {
   if (!url) {
     backFromBackground_ = false;  // a return that finds no network starts no fetch
     activityIndicator_->stopAnimating();
-    if (numberShown_ == 0) showRetryView();
+    showLoadFailure();
     showAlertWithNoNetwork();
     return;
   }
@@ -218,10 +234,8 @@ void MainViewController::fetchFreshReply() {
 
 void MainViewController::resRequestDidFinish(kit::HttpRequest& request) {
   dismissProgressOverlay();
-  if (request.responseStatusCode() != 200 || request.error()) {
-    if (numberShown_ == 0) showRetryView();
-    return;
-  }
+  activityIndicator_->stopAnimating();
+  if (request.responseStatusCode() != 200 || request.error()) return showLoadFailure();
   std::vector<CookItem> items;
   int total = 0;
   const int code = RecipeListReply::parseResourceXml(request.responseString(), items, total);
@@ -229,12 +243,12 @@ void MainViewController::resRequestDidFinish(kit::HttpRequest& request) {
     // A reply that is no list, or one the service marks as failed, leaves the user the same way
     // out as a failed request.
     kit::logText(kit::LogLevel::Warning, "parse err");
-    if (numberShown_ == 0) showRetryView();
-    return;
+    return showLoadFailure();
   }
   retryView_->setHidden(true);
+  refreshFailedStrip_->setHidden(true);
   if (items.empty()) {
-    if (numberShown_ == 0 && total == 0) showRetryView();
+    if (numberShown_ == 0 && total == 0) retryView_->setHidden(false);
     return;
   }
   // Written on a worker: the reply is kept under the address actually fetched.
@@ -257,10 +271,11 @@ void MainViewController::takeFreshRecipes(std::vector<CookItem> items) {
 
 void MainViewController::resRequestDidFail(kit::HttpRequest& request) {
   dismissProgressOverlay();
-  if (numberShown_ == 0) showRetryView();
   if (request.responseStatusCode() != 200) reloadOnReachabilityChange_ = true;
   activityIndicator_->stopAnimating();
-  showAlertWhenFail();
+  showLoadFailure();
+  // Over recipes shown the strip tells the failure; the alert would tell it twice.
+  if (numberShown_ == 0) showAlertWhenFail();
 }
 
 void MainViewController::networkReachabilityNotification() {

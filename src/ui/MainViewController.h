@@ -5,7 +5,9 @@
 //
 // It shows the cached reply first (read and parsed off the main thread), then fetches a fresh one
 // from the recipe service and keeps it in the disk cache for 7 days. Offline, or when the request
-// fails, cached recipes stay; with none, a retry view asks for a tap. It reloads when the app comes
+// fails or its reply does not read, cached recipes stay under a strip that says the load failed,
+// and a tap on it loads again; with none, a retry view asks for a tap, and a failed request also
+// alerts "网络请求失败!" once (over recipes shown the strip alone tells it). It reloads when the app comes
 // back to the foreground ("UpdateWhenEnterForeground") and, after a failure, on the next change of
 // connectivity. Pages are recycled: at most the shown page and its two neighbours are live; each
 // time the screen shows again they ask once more for the pictures that failed.
@@ -85,6 +87,7 @@ class MainViewController : public RequestUIViewController, public kit::ScrollVie
   kit::ScrollView& scrollView() { return *scrollView_; }
   kit::PageControl& pageControl() { return *pageControl_; }
   kit::View& retryView() { return *retryView_; }
+  kit::View& refreshFailedStrip() { return *refreshFailedStrip_; }
   kit::Button& shakeButton() { return *shakeButton_; }
   const std::vector<std::shared_ptr<MainCookView>>& subjectViews() const { return subjectViews_; }
   // The running request for fresh recipes, if any.
@@ -98,7 +101,10 @@ class MainViewController : public RequestUIViewController, public kit::ScrollVie
   void fetchFreshReply();
   void takeFreshRecipes(std::vector<CookItem> items);
   void dismissProgressOverlay();
-  void showRetryView();
+  // A load that ended without fresh recipes: the retry view over an empty home, else the strip
+  // over the recipes shown.
+  void showLoadFailure();
+  void retryAfterRefreshFailed();
   void pushScreen(const std::string& name, bool hidesTabBar);
   void pushScreen(const std::shared_ptr<kit::ViewController>& screen, bool hidesTabBar);
 
@@ -123,6 +129,7 @@ class MainViewController : public RequestUIViewController, public kit::ScrollVie
   std::shared_ptr<kit::ScrollView> scrollView_;
   std::shared_ptr<kit::PageControl> pageControl_;
   std::shared_ptr<kit::View> retryView_;
+  std::shared_ptr<kit::View> refreshFailedStrip_;
   std::shared_ptr<kit::Button> shakeButton_;
   std::shared_ptr<kit::ActivityIndicator> activityIndicator_;
 };

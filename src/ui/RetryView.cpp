@@ -1,5 +1,7 @@
 #include "ui/RetryView.h"
 
+#include <utility>
+
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Label.h"
 
@@ -19,6 +21,12 @@ std::shared_ptr<kit::View> makeRetryView(const kit::Rect& frame, const kit::Colo
   view->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
       owner, [retry = std::move(retry)](kit::GestureRecognizer&) { retry(); }));
   return view;
+}
+
+std::shared_ptr<kit::View> makeRefreshFailedStrip(kit::Point origin, double width, const kit::Color& ground,
+                                                  const kit::LifeGuard& owner, std::function<void()> retry) {
+  return makeRetryView({origin.x, origin.y, width, kRefreshFailedHeight}, ground, kRefreshFailedText, owner,
+                       std::move(retry));
 }
 
 }  // namespace ui

@@ -23,6 +23,8 @@
 #include "store/DiskCache.h"
 #include "support/PastDoubleClick.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
+#include "kit/Timer.h"
 #include "screens/ShakeViewController.h"
 #include "tablet/TabletScreens.h"
 #include "tablet/screens/MainViewController_iPad.h"
@@ -193,6 +195,50 @@ TEST_F(MainViewController_iPadTest, OfflineWithNothingCachedShowsTheRetryPanelAn
   ASSERT_TRUE(waitForRecipes(10));
   EXPECT_TRUE(home.retryView().isHidden());
   EXPECT_FALSE(kit::ProgressHud::isVisible());
+}
+
+// A refresh held by the service over a cached row: the row stands still meanwhile (no timer runs),
+// and once its time-out and its one retry end it, a strip over the row says the load failed, and
+// no alert tells it again; a tap on the strip loads again.
+TEST_F(MainViewController_iPadTest, AHeldRefreshOverACachedRowIsToldWithARetry) {
+  using namespace std::chrono_literals;
+  testsupport::SteppedTimeouts timeouts;
+  ASSERT_TRUE(DiskCache::sharedCache().setString(wifiKey(), replyWith("cbX")));
+  standin().misbehaviour().add({.fault = standins::Fault::Hold, .match = kHomePath, .times = -1});
+  MainViewController_iPad& home = showHome();
+  ASSERT_EQ(home.numberOfCookItems(), 1);
+  ASSERT_TRUE(spinUntil([&] { return seen(standin().requests().inFlight()) == 1; }));
+  kit::simulate::layoutAll();
+  EXPECT_TRUE(spinUntil([] { return seen(kit::runningTimers().size()) == 0; })) << "timers run while held";
+  EXPECT_TRUE(home.refreshFailedStrip().isHidden());
+
+  ASSERT_TRUE(timeouts.stepUntil([&] { return !home.refreshFailedStrip().isHidden(); }, 5s, 20))
+      << "the refresh's time-outs never ended it";
+  EXPECT_EQ(home.cookItems().front().cbId, "cbX") << "the cached row stays";
+  EXPECT_TRUE(home.retryView().isHidden());
+  EXPECT_EQ(alertsTitled(RequestUIViewController::kRequestFailedTitle), 0) << "the strip tells the failure";
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+
+  standin().misbehaviour().clear();
+  ASSERT_TRUE(kit::simulate::tap(home.refreshFailedStrip()));
+  ASSERT_TRUE(waitForRecipes(10)) << "the retry brought the service's row";
+  EXPECT_TRUE(home.refreshFailedStrip().isHidden());
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+}
+
+// A fresh reply that is no usable list, or none at all, over a cached row: the strip, no alert.
+TEST_F(MainViewController_iPadTest, AFailedRefreshOverACachedRowShowsTheStrip) {
+  for (standins::Fault fault : {standins::Fault::NotXml, standins::Fault::Status, standins::Fault::Drop}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    ASSERT_TRUE(DiskCache::sharedCache().setString(wifiKey(), replyWith("cbX")));
+    standin().misbehaviour().add({fault, {}, kHomePath, -1});
+    MainViewController_iPad& home = showHome();
+    ASSERT_TRUE(spinUntil([&] { return !home.refreshFailedStrip().isHidden(); }));
+    EXPECT_EQ(home.cookItems().front().cbId, "cbX");
+    EXPECT_TRUE(home.retryView().isHidden());
+    EXPECT_EQ(alertsTitled(RequestUIViewController::kRequestFailedTitle), 0);
+    standin().misbehaviour().clear();
+  }
 }
 
 // A first reply that cannot fill the row leaves the way out a failed request leaves.

@@ -11,6 +11,7 @@
 #include "kit/EventLoop.h"
 #include "kit/NotificationCenter.h"
 #include "kit/Settings.h"
+#include "kit/Timer.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ProgressHud.h"
@@ -141,8 +142,8 @@ TEST_F(HomeTest, RetryTapAfterTheScreenIsGoneReachesNobody) {
   root->removeFromSuperview();
 }
 
-// A request that gets no reply: the retry view and "网络请求失败!" once per screen; the next change
-// of connectivity reloads once.
+// A request that gets no reply: over an empty home the retry view and "网络请求失败!" once per
+// screen; the next change of connectivity reloads once.
 TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange) {
   kit::Settings::setOverride("recipe.host_wifi", "127.0.0.1:1");  // nothing listens there
   MainViewController& home = showHome();
@@ -163,12 +164,14 @@ TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange)
   spinFor(std::chrono::milliseconds(200));  // no reload after the one the first change made
   EXPECT_EQ(homeRequests(), 1u);
 
-  // Another screen alerts again, and shows what the reload cached (written in the background).
+  // Another screen shows what the reload cached (written in the background); its failed fetch is
+  // told by the strip over those recipes, not by an alert.
   ASSERT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(wwanKey()); }));
   closeHome();
   MainViewController& second = showHome();
-  ASSERT_TRUE(spinUntil([&] { return seen(alertsTitled(kFailed)) == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return !second.refreshFailedStrip().isHidden(); }));
   EXPECT_EQ(second.numberShown(), 10);  // from the cache the reload wrote
+  EXPECT_EQ(alertsTitled(kFailed), 1);
 }
 
 // A service that trickles its reply a byte at a time makes no real progress: like a silent one, it
@@ -198,6 +201,38 @@ TEST_F(HomeTest, ATricklingServiceEndsInTheFailureAtTheTimeOut) {
   dismissAlerts();
   ASSERT_TRUE(kit::simulate::tap(home.retryView()));
   ASSERT_TRUE(waitForRecipes());
+}
+
+// A refresh held by the service over cached recipes: the recipes stand still meanwhile (no timer
+// runs), and once its time-out and its one retry end it, a strip over them says the load failed,
+// and no alert tells it again; a tap on the strip loads again, a spinner showing it.
+TEST_F(HomeTest, AHeldRefreshOverCachedRecipesIsToldWithARetry) {
+  using namespace std::chrono_literals;
+  testsupport::SteppedTimeouts timeouts;
+  DiskCache::sharedCache().setString(wifiKey(), replyWith({{"cbX", "旧菜"}, {"cbY", "旧菜二"}}),
+                                     DiskCache::kRecipeListLifetime);
+  standin().misbehaviour().add({.fault = standins::Fault::Hold, .match = "get_recommend", .times = -1});
+  MainViewController& home = showHome();
+  ASSERT_TRUE(waitForRecipes(2));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin().requests().inFlight()) == 1; }));
+  kit::simulate::layoutAll();
+  EXPECT_TRUE(spinUntil([] { return seen(kit::runningTimers().size()) == 0; })) << "timers run while held";
+  EXPECT_TRUE(home.refreshFailedStrip().isHidden());
+
+  ASSERT_TRUE(timeouts.stepUntil([&] { return !home.refreshFailedStrip().isHidden(); }, 5s, 30))
+      << "the refresh's time-outs never ended it";
+  EXPECT_EQ(home.cookItems().front().cbId, "cbX") << "the cached recipes stay";
+  EXPECT_TRUE(home.retryView().isHidden());
+  EXPECT_EQ(alertsTitled(kFailed), 0) << "the strip tells the failure";
+  EXPECT_TRUE(kit::runningTimers().empty()) << kit::runningTimers().size() << " timers run under the failure";
+
+  standin().misbehaviour().clear();
+  ASSERT_TRUE(kit::simulate::tap(home.refreshFailedStrip()));
+  EXPECT_TRUE(home.refreshFailedStrip().isHidden());
+  ASSERT_TRUE(waitForRecipes(10)) << "the retry brought the service's recipes";
+  EXPECT_TRUE(home.refreshFailedStrip().isHidden());
+  EXPECT_TRUE(spinUntil([] { return seen(kit::runningTimers().size()) == 0; })) << "the spinner stopped";
+  EXPECT_EQ(alertsTitled(kFailed), 0);
 }
 
 // "UpdateWhenEnterForeground" reloads without the progress overlay.

@@ -179,8 +179,9 @@ void MainCookView_iPad::retryMissingPictures() {
 
 void MainCookView_iPad::downloadSImage(const std::string& url) {
   pictureMissing_ = false;
+  // A recipe without a picture waits for none: its card keeps the grey square, no ring turning.
+  if (url.empty()) return activityView_->removeFromSuperview();
   if (activityView_->superview()) activityView_->startAnimating();
-  if (url.empty()) return;
   const int side = static_cast<int>(kPictureSide);
   pictureLoader_.load(url, side, side, [this](const kit::Image& picture) { pictureArrived(picture); });
 }

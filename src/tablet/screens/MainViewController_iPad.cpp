@@ -18,6 +18,7 @@
 #include "store/DiskCache.h"
 #include "ui/LeveyTabBarSupport.h"
 #include "ui/MyBarButtonItem.h"
+#include "ui/RetryView.h"
 #include "ui/ScreenSetup.h"
 #include "ui/TopStripPopover.h"
 
@@ -87,6 +88,9 @@ void MainViewController_iPad::loadView() {
   retryView_->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
       lifeGuard(), [this](kit::GestureRecognizer&) { reloadResourceXml(); }));
   root->addSubview(retryView_);
+  refreshFailedStrip_ = ui::makeRefreshFailedStrip(row.origin, row.width(), kBackground, lifeGuard(),
+                                                   [this] { retryAfterRefreshFailed(); });
+  root->addSubview(refreshFailedStrip_);
 
   activityView_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::White);
   activityView_->setCenter(row.center());
@@ -142,6 +146,19 @@ void MainViewController_iPad::dismissPopoverView() {
 
 // ---- loading ----------------------------------------------------------------------------------------
 
+void MainViewController_iPad::showLoadFailure() {
+  if (numberOfCookItems_ == 0) {
+    retryView_->setHidden(false);
+  } else {
+    refreshFailedStrip_->setHidden(false);
+  }
+}
+
+void MainViewController_iPad::retryAfterRefreshFailed() {
+  refreshFailedStrip_->setHidden(true);
+  reloadResourceXml();
+}
+
 void MainViewController_iPad::reloadResourceXml() {
   overlay_.show(view());
   initResourceXml();
@@ -170,7 +187,7 @@ void MainViewController_iPad::initResourceXml() {
   if (!url) {
     // Offline the retry's overlay comes down at once: the panel and the alert say what to do.
     overlay_.hide();
-    if (numberOfCookItems_ == 0) showRetryView();
+    showLoadFailure();
     showAlertWithNoNetwork(false);
     backFromBackground_ = false;  // a return that finds no network starts no fetch
     return;
@@ -195,10 +212,7 @@ void MainViewController_iPad::initResourceXml() {
 void MainViewController_iPad::resRequestDidFinish(kit::HttpRequest& request) {
   overlay_.hide();
   activityView_->stopAnimating();
-  if (request.responseStatusCode() != 200 || request.error()) {
-    if (numberOfCookItems_ == 0) showRetryView();
-    return;
-  }
+  if (request.responseStatusCode() != 200 || request.error()) return showLoadFailure();
   retryView_->setHidden(true);
   std::vector<CookItem> items;
   int total = 0;
@@ -206,9 +220,9 @@ void MainViewController_iPad::resRequestDidFinish(kit::HttpRequest& request) {
   if (RecipeListReply::parseResourceXml(body, items, total) != RecipeListReply::kSuccess || items.empty()) {
     // A reply that holds no recipe leaves an empty home the same way out as a failed request.
     kit::logText(kit::LogLevel::Warning, "parse err");
-    if (numberOfCookItems_ == 0) showRetryView();
-    return;
+    return showLoadFailure();
   }
+  refreshFailedStrip_->setHidden(true);
   DiskCache::sharedCache().setString(md5(request.url()), body, DiskCache::kRecipeListLifetime);
   if (numberOfCookItems_ == 0) return takeRecipes(std::move(items));
   // Kept as it has always been: the clock cannot run back past the last background time, so
@@ -228,11 +242,12 @@ void MainViewController_iPad::takeRecipes(std::vector<CookItem> items) {
 }
 
 void MainViewController_iPad::resRequestDidFail(kit::HttpRequest& request) {
-  if (numberOfCookItems_ == 0) showRetryView();
+  showLoadFailure();
   if (request.responseStatusCode() != 200) reloadOnReachabilityChange_ = true;
   overlay_.hide();
   activityView_->stopAnimating();
-  showAlertWhenFail();
+  // Over a row shown the strip tells the failure; the alert would tell it twice.
+  if (numberOfCookItems_ == 0) showAlertWhenFail();
 }
 
 void MainViewController_iPad::networkReachabilityNotification() {

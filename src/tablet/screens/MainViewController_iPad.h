@@ -3,7 +3,10 @@
 // cards (MainCookView_iPad), 383 points apart.
 //
 // It shows the cached reply first, then asks the service for a fresh list, and keeps the shown
-// row unless the fresh list starts with another recipe. A card opens the recipe's detail screen,
+// row unless the fresh list starts with another recipe. A fetch that ends without a fresh list
+// (offline, failed, a reply that does not read) leaves the retry panel over an empty row, and the
+// alert "网络请求失败!" once for a failed request; over a row shown, a strip at its top that says
+// the load failed, whose tap loads again. A card opens the recipe's detail screen,
 // its author the tablet chef page; "更多" opens the settings panel in a popover. The screen reloads
 // when the app returns to the foreground. Each layout pass places the cards of pages
 // pageIndex - 1 to pageIndex + 2, and of any page beyond them that is in view: every page in view
@@ -92,11 +95,14 @@ class MainViewController_iPad : public RequestUIViewController,
   bool backFromBackground() const { return backFromBackground_; }
   kit::ScrollView& scrollView() { return *scrollView_; }
   kit::View& retryView() { return *retryView_; }
+  kit::View& refreshFailedStrip() { return *refreshFailedStrip_; }
   const std::vector<std::shared_ptr<MainCookView_iPad>>& subjectViews() const { return subjectViews_; }
   kit::Popover* popoverController() const { return popoverController_.get(); }
 
  private:
-  void showRetryView() { retryView_->setHidden(false); }
+  // The retry panel over an empty row, else the strip over the row shown.
+  void showLoadFailure();
+  void retryAfterRefreshFailed();
   void takeRecipes(std::vector<CookItem> items);
   bool mayReplaceShownRow() const;
   struct PageRange {
@@ -128,6 +134,7 @@ class MainViewController_iPad : public RequestUIViewController,
   std::unique_ptr<kit::Popover> popoverController_;
   std::shared_ptr<kit::ScrollView> scrollView_;
   std::shared_ptr<kit::View> retryView_;
+  std::shared_ptr<kit::View> refreshFailedStrip_;
   std::shared_ptr<kit::ActivityIndicator> activityView_;
   HeldProgressHud overlay_;
 };
