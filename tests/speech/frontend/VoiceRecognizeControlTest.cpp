@@ -174,6 +174,30 @@ TEST_F(VoiceRecognizeControlTest, ACancelShowsTheCancelViewUntilTheEnd) {
   EXPECT_EQ(host_->events.all().size(), 1u);
 }
 
+// 取消 (or the screen's back key, which cancels the same way) while the engine's first start is still
+// under way: the dialog closes once the engine has answered, however it answered, and no error face
+// comes back over what the user returned to.
+TEST_F(VoiceRecognizeControlTest, ACancelWhileTheEngineStartsClosesTheDialogWhateverTheEngineAnswers) {
+  for (const int initCode : {10114, 0}) {  // a start that failed leaves the engine to start again
+    SCOPED_TRACE("the engine's start answers " + std::to_string(initCode));
+    host_->events.clear();
+    Engine::get().setInitCode(initCode);
+    Engine::get().holdInit(true);
+    ASSERT_TRUE(dialog_->start());
+    ASSERT_TRUE(spinUntil([] { return Engine::get().initWaiting(); }));
+    ASSERT_TRUE(showing([&] { return imp().recordingState(); }));
+    ASSERT_TRUE(kit::simulate::tap(*button(*imp().recordingState(), "取消")));
+    Engine::get().holdInit(false);
+    const auto errorFace = [&] { return isShown([&] { return imp().finishState(); }); };
+    ASSERT_TRUE(spinUntil([&] { return host_->events.has("main end 0 hidden") || errorFace(); }));
+    EXPECT_FALSE(errorFace()) << "an error face came back: " << imp().finishState()->message1();
+    testsupport::spinFor(100ms);  // a late error face would show within this
+    EXPECT_EQ(host_->events.all(), std::vector<std::string>{"main end 0 hidden"});
+    EXPECT_TRUE(dialog_->isHidden());
+    EXPECT_EQ(shown(), nullptr);
+  }
+}
+
 TEST_F(VoiceRecognizeControlTest, NoNetworkShowsTheErrorAndReportsOnlyAfterItsCancelButton) {
   kit::Settings::setOverride("network.kind", "none");
   ASSERT_TRUE(dialog_->start());

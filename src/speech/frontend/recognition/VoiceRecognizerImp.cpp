@@ -124,17 +124,25 @@ bool VoiceRecognizerImp::start() {
 void VoiceRecognizerImp::initMSCEngineThread() {
   LogManager::showLog("initMSCEngineThread");
   const int code = mscEngine_->initialize(appID_);
+  kit::runOnMain([self = shared_from_this(), code] { self->engineCameUp(code); });
+}
+
+void VoiceRecognizerImp::engineCameUp(int code) {
+  const int state = state_.load();
+  // Cancelled while the engine came up: the attempt ends as a cancel does, whatever the engine
+  // answered. The user closed the dialog; an error shown after that would come back for nothing.
+  if (state == kVRCancel) {
+    setVRState(kVREnd);
+    return;
+  }
+  // Ended meanwhile (its recorder lost): that end was told already.
+  if (state != kVRRecordStop && state != kVRInit) return;
   if (code != 0) {
     LogManager::showLog("初始化出错");
     errorHander(code);
     return;
   }
-  const int state = state_.load();
-  if (state == kVRRecordStop || state == kVRInit) {
-    kit::runOnMain([self = shared_from_this()] { self->startISR(); });
-  } else if (state == kVRCancel) {
-    setVRState(kVREnd);
-  }
+  startISR();
 }
 
 bool VoiceRecognizerImp::attemptStillWantsSession() {

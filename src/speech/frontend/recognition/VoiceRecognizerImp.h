@@ -105,6 +105,9 @@ class VoiceRecognizerImp : public ISRRecorderDelegate,
   void storeState(int state);
   bool isConnected();
   void initMSCEngineThread();
+  // On the main thread, serialised with a cancel: the engine's first start has answered `code`, and
+  // the attempt it came up for begins its session, ends with that error, or ends as cancelled.
+  void engineCameUp(int code);
   // On the main thread, as cancel is: whether the attempt still wants the session startISR begins
   // (an attempt cancelled after its engine came up is ended here instead).
   bool attemptStillWantsSession();
