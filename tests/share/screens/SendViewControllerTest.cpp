@@ -732,6 +732,64 @@ TEST_F(SendViewControllerTest, TwoQuickEscapesOverTheSinaLogInPageCloseThePageAl
   }
 }
 
+// Where the page shows its element `id`: the point in the web view to click.
+kit::Point pageElementCentre(kit::WebView& web, const std::string& id) {
+  const std::string at = testsupport::evaluatePage(web, "var r = document.getElementById('" + id +
+                                                            "').getBoundingClientRect();"
+                                                            "(r.left + r.width / 2) + ' ' + (r.top + r.height / 2)");
+  kit::Point centre{-1, -1};
+  std::istringstream(at) >> centre.x >> centre.y;
+  return centre;
+}
+
+// A wrong password leaves the Sina Weibo page a step into its own history, its form shown again with
+// "用户名或密码错误". Two quick presses of the mouse's back button step the page back to its first form
+// and no further: the second was aimed at the page the first press left, so the page stays over the
+// share screen, which keeps its text. A later press, a burst of its own, closes the page.
+TEST_F(SendViewControllerTest, TwoQuickBackButtonPressesOnASteppedSinaPageGoNoFurtherThanItsForm) {
+  if (kit::ui::platformIsOffscreen()) GTEST_SKIP() << "only a real display shows the page to click on";
+  auto ownHost = useSinaLogInPage();
+  openShareScreen();
+  type("today");
+  for (const int gapMs : {100, 300}) {
+    SCOPED_TRACE(std::to_string(gapMs) + " ms apart");
+    ASSERT_TRUE(testsupport::pastDoubleClick());
+    ASSERT_TRUE(kit::simulate::tap(screen_->networkButton(Screen::kSina)));
+    SinaWeiboAuthorizeView* page = nullptr;
+    ASSERT_TRUE(sinaPageLoaded(page));
+    ASSERT_TRUE(spinUntil([&] { return !kit::screenInTransition() && page->webView().showsNativePage(); }));
+    kit::WebView& web = page->webView();
+    // The user logs in with a wrong password: the page answers with its form again.
+    ASSERT_TRUE(kit::simulate::tapAt(web, pageElementCentre(web, "account")));
+    kit::simulate::typeText("nobody");
+    ASSERT_TRUE(kit::simulate::tapAt(web, pageElementCentre(web, "password")));
+    kit::simulate::typeText("wrong");
+    ASSERT_TRUE(kit::simulate::tapAt(web, pageElementCentre(web, "allow")));
+    const auto notice = [&] { return testsupport::evaluatePage(web, "document.getElementById('notice').textContent"); };
+    ASSERT_TRUE(spinUntil([&] { return seen(notice()) == "用户名或密码错误" && web.canGoBack() && !web.isLoading(); }));
+
+    // From now the presses' time is the test's, past the interval of the last round's presses.
+    testsupport::InstalledTestClock clock(std::max<kit::Clock::TimePoint>(
+        std::chrono::system_clock::now(),
+        kit::keys::lastBackPress(kit::keys::Key::Back) + kit::doubleClickInterval() + std::chrono::milliseconds(1)));
+    ASSERT_TRUE(kit::simulate::clickBackButton(web));
+    ASSERT_TRUE(spinUntil([&] { return !web.canGoBack() && !web.isLoading() && seen(notice()) == ""; }))
+        << "the first press stepped the page back to its form";
+    clock.advance(std::chrono::milliseconds(gapMs));
+    ASSERT_TRUE(kit::simulate::clickBackButton(web));
+    testsupport::spinFor(std::chrono::milliseconds(300));  // the page hands its press to the window within this
+    ASSERT_EQ(uitest::findView<SinaWeiboAuthorizeView>(window()), page) << "the second press closed the page";
+    ASSERT_TRUE(list_->presentedViewController()) << "the second press closed the share screen";
+
+    testsupport::stepPastDoubleClick(clock);
+    ASSERT_TRUE(kit::simulate::clickBackButton(web));
+    ASSERT_TRUE(spinUntil([&] { return !uitest::findView<SinaWeiboAuthorizeView>(window()); }))
+        << "a later press closes the page";
+    ASSERT_TRUE(list_->presentedViewController());
+    EXPECT_EQ(screen_->textView().text(), "today");
+  }
+}
+
 // The recipe's link goes on after the 140-character check and is never cut: the user's text makes
 // room for it, cut the way the network cuts ("...").
 TEST_F(SendViewControllerTest, TheRecipeLinkIsNeverCut) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "kit/Clock.h"
+
 namespace kit::ui {
 namespace {
 
@@ -53,14 +55,28 @@ void sendKey(QWidget& widget, const QtKey& key) {
   QApplication::sendEvent(&widget, &release);
 }
 
+quint64 platformNow() {
+  return static_cast<quint64>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
 // When a made click happened, in the platform's milliseconds: half a second after the last made one at
 // the least, as simulate's taps are, so that two made clicks never make a burst (kit/ui/ClickBurst.h).
-quint64 madeClickTime() {
-  static quint64 last = 0;
-  const auto now =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count();
-  last = std::max<quint64>(last + 500, static_cast<quint64>(now));
+//
+// The back button is a back key: under a test's clock its press happens at the clock's time, as
+// simulate's key presses do, so that a test makes a burst by stepping its clock between two presses
+// (kit/ui/BackKeyBurst.h). Such a press is stamped half the stamps' 32-bit range away from now: the
+// desktop window reads a stamp that far off as another clock's and takes the press as made when it
+// reads it (pressedAt, kit/qt/ui/ScreenHost.h), which on a test's clock is the test's time. Each stamp
+// differs from the one before, so that no press is taken for the last one offered again.
+quint64 madeClickTime(Qt::MouseButton button) {
+  static quint64 last = 0, lastOnTestClock = 0;
+  if (button == Qt::BackButton && !Clock::isSystemClock()) {
+    lastOnTestClock = std::max(lastOnTestClock + 1, platformNow());
+    return lastOnTestClock + (quint64{1} << 31);
+  }
+  last = std::max(last + 500, platformNow());
   return last;
 }
 
@@ -71,7 +87,7 @@ void clickWidget(QWidget& widget, QPoint at, Qt::MouseButton button) {
   if (button == Qt::LeftButton && (widget.focusPolicy() & Qt::ClickFocus)) widget.setFocus(Qt::MouseFocusReason);
   const QPointF local(at), global(widget.mapToGlobal(at));
   const QPointF inWindow(widget.mapTo(widget.window(), at));
-  const quint64 madeAt = madeClickTime();
+  const quint64 madeAt = madeClickTime(button);
   QMouseEvent press(QEvent::MouseButtonPress, local, inWindow, global, button, button, Qt::NoModifier);
   press.setTimestamp(madeAt);
   QApplication::sendEvent(&widget, &press);
