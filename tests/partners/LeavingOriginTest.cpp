@@ -50,6 +50,7 @@
 #include "support/PageScript.h"
 #include "support/QQConnectStandin.h"
 #include "support/RecordingListener.h"
+#include "support/RenrenDialogs.h"
 #include "support/RenrenStandin.h"
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
@@ -241,15 +242,7 @@ class PartnerPages : public uitest::UiTest {
             [this] { return inApp_ != nullptr; }};
   }
 
-  ROWebDialogViewController* renrenDialog() {
-    ROWebDialogViewController* found = nullptr;
-    uitest::findView<kit::View>(window(), [&](kit::View& v) {
-      auto* dialog = dynamic_cast<ROWebDialogViewController*>(v.viewController());
-      if (dialog && !dialog->isClosed()) found = dialog;
-      return found != nullptr;
-    });
-    return found;
-  }
+  ROWebDialogViewController* renrenDialog() { return testsupport::openRenrenDialog(window()); }
 
   testsupport::RecordingListener elsewhere_{"<html><head><title>elsewhere</title></head><body>elsewhere</body></html>"};
   Catcher catcher_;

@@ -24,6 +24,7 @@
 #include "partners/renren/Renren.h"
 #include "RenrenFixture.h"
 #include "support/PageScript.h"
+#include "support/RenrenDialogs.h"
 #include "support/Spin.h"
 
 namespace {
@@ -47,15 +48,7 @@ class RenrenDialogTest : public RenrenFixture {
     EXPECT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
   }
 
-  ROWebDialogViewController* openDialog() {
-    ROWebDialogViewController* found = nullptr;
-    uitest::findView<kit::View>(window(), [&](kit::View& v) {
-      auto* dialog = dynamic_cast<ROWebDialogViewController*>(v.viewController());
-      if (dialog && !dialog->isClosed()) found = dialog;
-      return found != nullptr;
-    });
-    return found;
-  }
+  ROWebDialogViewController* openDialog() { return testsupport::openRenrenDialog(window()); }
 
   std::string evaluate(kit::WebView& web, const std::string& script) {
     return testsupport::evaluatePage(web, script, kPageWait);
