@@ -64,6 +64,10 @@ kit::Result<void> keepTokens(const std::string& provider, const std::string& tok
   return keepSecret(kTokenSecService, provider, tokenSec);
 }
 
+// WeChat is handed each message by the WeChat app and holds no token: its row is all there is of it,
+// and the keychain, which keeps nothing of it, has no say in its changes.
+bool keepsNoToken(const std::string& provider) { return provider == "weixin"; }
+
 // Everything the keychain keeps of an account's binding: its tokens and its sharing choice. The
 // token goes first, for it alone makes a repair bind the account again.
 kit::Result<void> forgetBinding(const std::string& provider) {
@@ -266,7 +270,7 @@ std::string writeLostRowsAgain(SQLite::Database& db, std::vector<std::string>& c
   std::vector<std::string> lostWithTheirToken;
   std::string blockedBy;
   for (const std::string& provider : ShareInfoDao::providers()) {
-    if (withRow.contains(provider) || provider == "weixin") continue;  // WeChat keeps no token
+    if (withRow.contains(provider) || keepsNoToken(provider)) continue;
     const kit::Found<std::string> token = kit::Keychain::lookUp(kTokenService, provider);
     if (token && !*token && kit::Keychain::fileLoss() == kit::Keychain::FileLoss::None) {
       lostWithTheirToken.push_back(provider);
@@ -523,7 +527,9 @@ bool ShareInfoDao::insert(const ShareInfo& info) {
   // transaction that commits only once the keychain has let go of the account, so that a refusal of
   // either leaves the account as it was, and a lost database cannot bring back what the user
   // unbound. Tokens the keychain does not take are not written anywhere, least of all in clear.
-  if (!info.token.empty()) {
+  if (keepsNoToken(info.provider)) {
+    if (!store::succeeded(writeRow(*db_, info))) return false;
+  } else if (!info.token.empty()) {
     // The choice it replaces, put back should the row not be written: a switch the store refused
     // changes nothing. (A keychain refused or damaged this launch held it in the file set aside,
     // which a binding replaces: nothing to put back there.)

@@ -77,8 +77,8 @@ class ShareInfoDao {
   // without one is an unbinding: the row is written and the keychain lets go of the account (its
   // tokens and choice) before that write is committed, so that a lost database never brings back
   // what the user unbound; when the keychain cannot (its file unreadable, refused, not writable) the
-  // unbinding does not happen. False when there is no database or a write fails: the account stays
-  // as it was.
+  // unbinding does not happen. WeChat's record, which holds no token, is its row alone: the keychain
+  // has no say in it. False when there is no database or a write fails: the account stays as it was.
   bool insert(const ShareInfo& info);
   // Unbinds the provider's account: not on, not shared to, its tokens removed. False when it has no
   // row or the write fails.

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <sstream>
 
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
 #include "kit/Files.h"
+#include "kit/Keychain.h"
 #include "kit/NotificationCenter.h"
 #include "kit/Pasteboard.h"
 #include "kit/Paths.h"
@@ -489,6 +492,28 @@ TEST_F(SendViewControllerTest, WeixinIsHandedItsMessageFirstThenTheOtherNetworks
     if (list_->presentedViewController()) list_->dismissViewController(false);
     for (const char* scheme : {"weixin", "wechat"}) app().unregisterUrlScheme(scheme);
     WXApi::reset();
+  }
+}
+
+// WeChat keeps nothing in the keychain: a keychain file refused this launch (another's to read)
+// neither refuses its pick nor its unpick, and no alert speaks of an account not saved.
+TEST_F(SendViewControllerTest, WeixinIsPickedAndUnpickedWhileTheKeychainFileIsRefused) {
+  ASSERT_TRUE(kit::Keychain::setSecret("lumora.test", "kept", "a secret"));  // the file is there
+  const auto keychain = kit::Paths::preferences() / "keychain.json";
+  ASSERT_EQ(::chmod(keychain.c_str(), 0644), 0);
+  installWeixin([] { return true; });
+  Screen& screen = openShareScreen();
+  screen.shareStrip().setContentOffset({screen.shareStrip().frame().width(), 0});
+  const auto shows = [&] {
+    return kit::imageName(screen.networkButton(Screen::kWeixin).imageForState(kit::ControlState::Normal));
+  };
+  for (const bool picked : {true, false}) {
+    SCOPED_TRACE(picked ? "picked" : "unpicked");
+    ASSERT_TRUE(kit::simulate::tap(screen.networkButton(Screen::kWeixin)));
+    EXPECT_EQ(shows(), picked ? "icon-weixin_yb.png" : "icon-weixin_close.png");
+    EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("weixin").sharing, picked);
+    EXPECT_TRUE(alertTitles().empty());
+    ASSERT_TRUE(testsupport::pastDoubleClick());
   }
 }
 
