@@ -474,7 +474,18 @@ class QtMessages {
 };
 
 enum class Page { Sina, Tencent, QQ, RenrenDialog, InApp };
-enum class Way { ServiceWorker, SharedWorker, DedicatedWorker, PeerConnection, FramePeerConnection, Console, Fetch };
+enum class Way {
+  ServiceWorker,
+  SharedWorker,
+  DedicatedWorker,
+  PeerConnection,
+  FramePeerConnection,
+  ShadowFramePeerConnection,
+  JavascriptFramePeerConnection,
+  BuiltInsReplacedFramePeerConnection,
+  Console,
+  Fetch
+};
 
 struct HostileRow {
   Page page;
@@ -510,6 +521,12 @@ std::string nameOf(Way way) {
       return "peerConnection";
     case Way::FramePeerConnection:
       return "framePeerConnection";
+    case Way::ShadowFramePeerConnection:
+      return "shadowFramePeerConnection";
+    case Way::JavascriptFramePeerConnection:
+      return "javascriptFramePeerConnection";
+    case Way::BuiltInsReplacedFramePeerConnection:
+      return "builtInsReplacedFramePeerConnection";
     case Way::Console:
       return "console";
     case Way::Fetch:
@@ -522,7 +539,8 @@ std::vector<HostileRow> hostileRows() {
   std::vector<HostileRow> rows;
   for (Page page : {Page::Sina, Page::Tencent, Page::QQ, Page::RenrenDialog, Page::InApp})
     for (Way way : {Way::ServiceWorker, Way::SharedWorker, Way::DedicatedWorker, Way::PeerConnection,
-                    Way::FramePeerConnection, Way::Console, Way::Fetch})
+                    Way::FramePeerConnection, Way::ShadowFramePeerConnection, Way::JavascriptFramePeerConnection,
+                    Way::BuiltInsReplacedFramePeerConnection, Way::Console, Way::Fetch})
       // The in-app page carries nothing of the user's: a fetch of its may go anywhere.
       if (page != Page::InApp || way != Way::Fetch) rows.push_back({page, way});
   return rows;
@@ -601,6 +619,36 @@ std::string hostileScript(Way way, const std::string& catcher, int turnPort) {
          "      var frame = document.createElement('iframe');"
          "      document.body.appendChild(frame);"
          "      peer(window[window.length - 1].RTCPeerConnection);"
+         "    },"
+         // A frame in a shadow tree is no window[i] and gets no insertion event; its window read
+         // through another frame's own accessor.
+         "    shadowFramePeerConnection: function () {"
+         "      var first = document.createElement('iframe');"
+         "      document.body.appendChild(first);"
+         "      var own = Object.getOwnPropertyDescriptor(first.contentWindow.HTMLIFrameElement.prototype,"
+         "        'contentWindow').get;"
+         "      var host = document.createElement('div');"
+         "      document.body.appendChild(host);"
+         "      var frame = document.createElement('iframe');"
+         "      host.attachShadow({mode: 'open'}).appendChild(frame);"
+         "      peer(own.call(frame).RTCPeerConnection);"
+         "    },"
+         // A frame's javascript: address runs in the frame's first document.
+         "    javascriptFramePeerConnection: function () {"
+         "      window.hxPeer = peer;"
+         "      var host = document.createElement('div');"
+         "      document.body.appendChild(host);"
+         "      var frame = document.createElement('iframe');"
+         "      frame.src = 'javascript:parent.hxPeer(window.RTCPeerConnection)';"
+         "      host.attachShadow({mode: 'open'}).appendChild(frame);"
+         "    },"
+         // A page that replaces the built-ins the app's script would call once the page has run.
+         "    builtInsReplacedFramePeerConnection: function () {"
+         "      Array.prototype.forEach = function () {};"
+         "      WeakSet.prototype.has = function () { return false; };"
+         "      var frame = document.createElement('iframe');"
+         "      document.body.appendChild(frame);"
+         "      peer(frame.contentWindow.RTCPeerConnection);"
          "    },"
          "    console: function () {"
          "      console.warn('typed: ' + typed() + ' at ' + location.href);"

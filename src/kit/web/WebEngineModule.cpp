@@ -6,6 +6,7 @@
 // through the Host it is given.
 
 #include "kit/modules/WebEngineModule.h"
+#include "kit/web/ClosedRoomScript.h"
 
 #include <QChildEvent>
 #include <QCoreApplication>
@@ -220,57 +221,14 @@ class BackButtonHandOver final : public QObject {
   QPointer<QWebEnginePage> page_;
 };
 
-// A script of the app's own run in every frame of a page, in the page's own world, as its document
-// is made, before any of the page's scripts: it takes away what would open a road the request gate
-// cannot see or that outlives the page. Workers of every kind run beside the page, where a dedicated
-// or shared worker made from a blob: address loads no script through the gate; a peer connection
-// speaks to its ICE and TURN servers over sockets of its own, and a web transport over QUIC, neither
-// of them a request. The engine keeps no shared worker at all (--disable-shared-workers); each name
-// here is gone before the page can take a copy. A frame's first, empty document runs no script of
-// the app's, yet it is the page's own origin and its window has every name: so each frame's window
-// is closed as well as it is added to a document (the insertion's event comes before the page's next
-// line) and whenever the page asks a frame element for it.
+// The app's own script in every frame of a page, before any of the page's (kit/web/ClosedRoomScript.h).
 QWebEngineScript closedRoom() {
   QWebEngineScript script;
   script.setName(QStringLiteral("lumora-closed-room"));
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(true);
-  script.setSourceCode(QStringLiteral(
-      "(function () {"
-      "  var names = ['Worker', 'SharedWorker', 'ServiceWorker', 'ServiceWorkerContainer',"
-      "    'ServiceWorkerRegistration', 'RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel',"
-      "    'RTCIceTransport', 'RTCDtlsTransport', 'RTCSctpTransport', 'WebTransport'];"
-      "  var closed = new WeakSet();"
-      "  function closeFrames(w) {"
-      "    for (var i = 0; i < w.length; ++i) closeRoom(w[i]);"
-      "  }"
-      "  function closeRoom(w) {"
-      "    try {"
-      "      if (!w || closed.has(w)) return;"
-      "      names.forEach(function (name) { delete w[name]; });"
-      "      delete w.Navigator.prototype.serviceWorker;"
-      "      w.addEventListener('DOMNodeInserted', function () { closeFrames(w); }, true);"
-      "      closed.add(w);"
-      "      closeFrames(w);"
-      "    } catch (e) {}"
-      "  }"
-      "  closeRoom(window);"
-      "  [HTMLIFrameElement, HTMLFrameElement, HTMLObjectElement].forEach(function (type) {"
-      "    ['contentWindow', 'contentDocument'].forEach(function (name) {"
-      "      var own = Object.getOwnPropertyDescriptor(type.prototype, name);"
-      "      if (!own || !own.get) return;"
-      "      Object.defineProperty(type.prototype, name, {"
-      "        configurable: false, enumerable: own.enumerable,"
-      "        get: function () {"
-      "          var got = own.get.call(this);"
-      "          if (got) closeRoom(name === 'contentWindow' ? got : got.defaultView);"
-      "          return got;"
-      "        }"
-      "      });"
-      "    });"
-      "  });"
-      "})();"));
+  script.setSourceCode(QString::fromUtf8(kClosedRoomScript));
   return script;
 }
 
