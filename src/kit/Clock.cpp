@@ -30,6 +30,11 @@ std::int64_t toNanos(Clock::TimePoint t) {
 struct Sleepers {
   std::mutex mutex;
   std::condition_variable changed;
+  // Guarded by the mutex: the moves of the clock so far (wakeSleepers), the threads in sleepUntil,
+  // and those of them that read the clock since the last move.
+  std::uint64_t moves = 0;
+  int asleep = 0;
+  int lookedSinceMove = 0;
 };
 
 // Never destroyed: a detached worker may still sleep while the process exits.
@@ -130,10 +135,24 @@ bool sleepUntil(Clock::TimePoint deadline, const std::atomic<bool>* cancel) {
   constexpr auto kSlice = std::chrono::milliseconds(50);
   Sleepers& s = sleepers();
   std::unique_lock lock(s.mutex);
+  ++s.asleep;
+  // The move this sleeper last read the clock after. A move counts before it wakes anyone, under
+  // the lock, and after the clock changed: a read that sees its count sees the moved clock.
+  std::uint64_t seen = s.moves;
+  ++s.lookedSinceMove;
+  const auto leave = [&](bool reached) {
+    --s.asleep;
+    if (seen == s.moves) --s.lookedSinceMove;
+    return reached;
+  };
   while (true) {
-    if (cancel && cancel->load()) return false;
+    if (cancel && cancel->load()) return leave(false);
+    if (seen != s.moves) {
+      seen = s.moves;
+      ++s.lookedSinceMove;
+    }
     const auto left = deadline - now();
-    if (left <= Clock::TimePoint::duration::zero()) return true;
+    if (left <= Clock::TimePoint::duration::zero()) return leave(true);
     s.changed.wait_for(lock, std::min<Clock::TimePoint::duration>(left, kSlice));
   }
 }
@@ -144,8 +163,18 @@ bool sleepFor(std::chrono::milliseconds duration, const std::atomic<bool>* cance
 
 void wakeSleepers() {
   Sleepers& s = sleepers();
-  { std::lock_guard lock(s.mutex); }
+  {
+    std::lock_guard lock(s.mutex);
+    ++s.moves;
+    s.lookedSinceMove = 0;
+  }
   s.changed.notify_all();
+}
+
+ClockSleepers clockSleepers() {
+  Sleepers& s = sleepers();
+  std::lock_guard lock(s.mutex);
+  return {s.asleep, s.lookedSinceMove};
 }
 
 Clock::TimePoint now() { return Clock::current().now(); }

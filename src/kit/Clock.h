@@ -55,6 +55,16 @@ bool sleepUntil(Clock::TimePoint deadline, const std::atomic<bool>* cancel = nul
 bool sleepFor(std::chrono::milliseconds duration, const std::atomic<bool>* cancel = nullptr);
 void wakeSleepers();
 
+// The threads asleep in sleepUntil now, and how many of them have read the clock since it last
+// moved (a test clock advanced or set; wakeSleepers counts as a move): a test that steps the clock
+// takes its next step once every sleeper has looked at the last one (testsupport::stepClockUntil).
+// A sleeper whose deadline the move reached has left, and counts in neither.
+struct ClockSleepers {
+  int asleep = 0;
+  int lookedSinceMove = 0;
+};
+ClockSleepers clockSleepers();
+
 // Shorthands over the current clock.
 Clock::TimePoint now();
 double secondsSince1970();  // with fractions

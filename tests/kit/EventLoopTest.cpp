@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -151,6 +152,36 @@ TEST_F(EventLoopTest, ClockCallsRunWhenTheClockHasMoved) {
   clock.advance(1ms);
   ASSERT_TRUE(spinUntil([&] { return seen(order.size()) == 2; }));
   EXPECT_EQ(order, (std::vector<int>{200, 500}));
+}
+
+// Each step stepClockUntil takes is one the sleepers on the clock saw: a worker that naps 100 ms
+// of the clock at a time, and is slow between its naps, wakes at every step, never at one taken
+// while it was busy; however long it takes, no step is taken while nobody sleeps on the clock.
+TEST_F(EventLoopTest, EachStepOfTheTestClockIsOneItsSleepersSaw) {
+  testsupport::InstalledTestClock clock;
+  const auto start = clock.now();
+  std::mutex mutex;
+  std::vector<long long> wokeAt;  // clock ms since the start
+  std::atomic<bool> stop{false};
+  std::thread sleeper([&] {
+    for (int nap = 0; nap < 4; ++nap) {
+      if (!kit::sleepFor(100ms, &stop)) return;
+      {
+        std::lock_guard lock(mutex);
+        wokeAt.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(kit::now() - start).count());
+      }
+      std::this_thread::sleep_for(250ms);  // busy between its naps
+    }
+  });
+  const bool woke = testsupport::stepClockUntil(clock, 100ms, [&] {
+    std::lock_guard lock(mutex);
+    return seen(wokeAt.size()) == 4;
+  });
+  stop = true;
+  kit::wakeSleepers();
+  sleeper.join();
+  EXPECT_TRUE(woke);
+  EXPECT_EQ(wokeAt, (std::vector<long long>{100, 200, 300, 400}));
 }
 
 TEST_F(EventLoopTest, TimersFireOnceOrRepeatAndStopWithTheirOwner) {

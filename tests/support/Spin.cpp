@@ -61,18 +61,42 @@ testing::AssertionResult spinUntil(const Look& look, std::chrono::milliseconds t
 
 testing::AssertionResult stepClockUntil(kit::TestClock& clock, std::chrono::milliseconds step, const Look& look,
                                         int steps, const std::source_location& where) {
-  std::optional<testing::AssertionResult> last;
-  auto lookAndKeep = [&] {
-    last.emplace(look());
-    return static_cast<bool>(*last);
-  };
   kit::ensureEventLoop();
-  for (int i = 0; i < steps; ++i) {
+  for (int stepped = 0;; ++stepped) {
+    bool held = false;
+    // Each step waits for the sleepers on the clock to look at it as it stands (the first one too:
+    // a worker just started may not be asleep yet): each has read the clock since it last moved,
+    // and what that woke has left them and is on its way to the main thread, whose queue runs once
+    // more before the predicate's last look. With nobody asleep on the clock (a worker between two
+    // naps, or not started yet) the loop runs on with no step.
+    const auto taken = spinUntil(
+        [&] {
+          testing::AssertionResult now = look();
+          held = static_cast<bool>(now);
+          if (held) return testing::AssertionSuccess();
+          const kit::ClockSleepers sleepers = kit::clockSleepers();
+          if (sleepers.asleep > 0 && sleepers.lookedSinceMove == sleepers.asleep) {
+            kit::processEvents();
+            held = static_cast<bool>(look());
+            return testing::AssertionSuccess();
+          }
+          return testing::AssertionFailure() << "after " << stepped << " steps of " << step.count() << " ms, "
+                                             << sleepers.asleep << " asleep on the clock, " << sleepers.lookedSinceMove
+                                             << " of them looked since it moved; " << now.message();
+        },
+        kit::kWaitBound, where);
+    if (!taken) return taken;
+    if (held) return testing::AssertionSuccess();
+    if (stepped == steps) break;
     clock.advance(step);
-    if (kit::waitUntil(lookAndKeep, std::chrono::milliseconds(200))) return testing::AssertionSuccess();
   }
   // Past the last step only the machine's own time is left: the standard bound.
-  if (kit::waitUntil(lookAndKeep)) return testing::AssertionSuccess();
+  std::optional<testing::AssertionResult> last;
+  if (kit::waitUntil([&] {
+        last.emplace(look());
+        return static_cast<bool>(*last);
+      }))
+    return testing::AssertionSuccess();
   return ranOut(last.value_or(testing::AssertionFailure()),
                 "after " + std::to_string(steps) + " steps of " + std::to_string(step.count()) + " ms", where);
 }

@@ -67,11 +67,15 @@ template <class Pred>
 // queued on the main thread, kit::processEvents().
 void spinFor(std::chrono::milliseconds duration);
 
-// Steps a test clock by `step` until pred() holds, at most `steps` times. A worker that is about to
-// nap on the clock may not be asleep yet when the clock moves (its deadline then lies past that
-// step), so one step is never enough: after each step the loop runs until the main thread has
-// nothing due and no worker has woken it for a moment, then the predicate looks. How long that
-// takes in real time is the machine's business; only the number of steps is bounded.
+// Steps a test clock by `step` until pred() holds, at most `steps` times, for work that sleeps on
+// it (kit::sleepUntil: audio queues, the speech engine's polls, ClockTimer). Each step, the first
+// too, is taken only once pred() has not held and every thread asleep on the clock has looked at
+// it as it stands (kit::clockSleepers), the main thread having run what was queued meanwhile;
+// while nobody sleeps on the clock (a worker between two naps, or not started yet) the loop runs
+// on with no step. So each step is one the sleepers saw, whatever the machine's speed: no slice of
+// real time a step. A worker the step woke may still be on its way to the main thread at the next
+// step, so a deadline it takes from the clock afresh may land a step later on a loaded machine:
+// assert the state reached, not the number of steps it took.
 template <class Pred>
 [[nodiscard]] testing::AssertionResult stepClockUntil(
     kit::TestClock& clock, std::chrono::milliseconds step, Pred&& pred, int steps = 40,

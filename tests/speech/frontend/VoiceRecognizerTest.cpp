@@ -86,7 +86,7 @@ TEST_F(VoiceRecognizerTest, AnAttemptRecordsWaitsAndEndsWithItsResults) {
   stepBuffers(3);
   // The submit thread naps half a second of clock time when the queue runs dry.
   const auto threeWrites = [] { return Engine::get().writes().size() >= 3; };
-  ASSERT_TRUE(threeWrites() || testsupport::stepClockUntil(clock_, 500ms, threeWrites, 4));
+  ASSERT_TRUE(threeWrites() || testsupport::stepClockUntil(clock_, 500ms, threeWrites));
   EXPECT_EQ(Engine::get().writes().front().length, 4800u);
   EXPECT_GT(recognizer_->getPower(), 0.4f);
 
