@@ -184,6 +184,22 @@ TEST_F(EventLoopTest, EachStepOfTheTestClockIsOneItsSleepersSaw) {
   EXPECT_EQ(wokeAt, (std::vector<long long>{100, 200, 300, 400}));
 }
 
+// A wait that shows something does not happen ends, as expected, when its window runs out: no
+// run-out is reported; what does happen fails it at once, saying what it saw.
+TEST_F(EventLoopTest, AWaitForWhatMustNotHappenIsQuietUnlessItHappens) {
+  int posts = 0;
+  testing::internal::CaptureStderr();
+  const testing::AssertionResult quiet = testsupport::neverWithin([&] { return seen(posts) > 0; }, 20ms);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(quiet) << quiet.message();
+  EXPECT_EQ(said.find("ran out"), std::string::npos) << said;
+
+  kit::runOnMain([&] { ++posts; });
+  const testing::AssertionResult happened = testsupport::neverWithin([&] { return seen(posts) > 0; }, kit::kWaitBound);
+  EXPECT_FALSE(happened);
+  EXPECT_NE(std::string(happened.message()).find("saw 1, wanted > 0"), std::string::npos) << happened.message();
+}
+
 TEST_F(EventLoopTest, TimersFireOnceOrRepeatAndStopWithTheirOwner) {
   Receiver receiver;
   kit::Timer once;

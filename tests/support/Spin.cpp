@@ -59,6 +59,28 @@ testing::AssertionResult spinUntil(const Look& look, std::chrono::milliseconds t
   return ranOut(last.value_or(testing::AssertionFailure()), "after " + std::to_string(timeout.count()) + " ms", where);
 }
 
+testing::AssertionResult neverWithin(const Look& look, std::chrono::milliseconds window,
+                                     const std::source_location& where) {
+  kit::ensureEventLoop();
+  std::optional<testing::AssertionResult> held;
+  const auto start = std::chrono::steady_clock::now();
+  (void)kit::waitUntil(
+      [&] {
+        testing::AssertionResult now = look();
+        if (now) held.emplace(std::move(now));
+        return held.has_value();
+      },
+      window);
+  if (!held) return testing::AssertionSuccess();
+  const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  testing::AssertionResult failed = testing::AssertionFailure();
+  failed << "what the wait at " << where.file_name() << ":" << where.line() << " should never see came after "
+         << after.count() << " ms";
+  if (const std::string text = callText(where); !text.empty()) failed << "\n  waiting for: " << text;
+  if (const char* saw = held->message(); saw && *saw) failed << "\n  it saw: " << saw;
+  return failed;
+}
+
 testing::AssertionResult stepClockUntil(kit::TestClock& clock, std::chrono::milliseconds step, const Look& look,
                                         int steps, const std::source_location& where) {
   kit::ensureEventLoop();

@@ -39,6 +39,8 @@ testing::AssertionResult spinUntil(const Look& look, std::chrono::milliseconds t
                                    const std::source_location& where);
 testing::AssertionResult stepClockUntil(kit::TestClock& clock, std::chrono::milliseconds step, const Look& look,
                                         int steps, const std::source_location& where);
+testing::AssertionResult neverWithin(const Look& look, std::chrono::milliseconds window,
+                                     const std::source_location& where);
 
 template <class Pred>
 Look lookOf(Pred&& pred) {
@@ -66,6 +68,18 @@ template <class Pred>
 // before the next step: wait with spinUntil for the state that step needs, or, for calls already
 // queued on the main thread, kit::processEvents().
 void spinFor(std::chrono::milliseconds duration);
+
+// Runs the event loop for `window` to show that pred() does NOT come to hold (a second alert, a
+// late reply): success when it never held, and then nothing is written to stderr, for running out
+// is this wait's expected end; a failure naming the call and what pred() saw once it held, at once.
+// The window follows spinFor's rule: long enough for the fault to show. Never for a state the test
+// waits for: that is spinUntil, whose running out is a failure and says so.
+template <class Pred>
+[[nodiscard]] testing::AssertionResult neverWithin(
+    Pred&& pred, std::chrono::milliseconds window,
+    const std::source_location& where = std::source_location::current()) {
+  return detail::neverWithin(detail::lookOf(std::forward<Pred>(pred)), window, where);
+}
 
 // Steps a test clock by `step` until pred() holds, at most `steps` times, for work that sleeps on
 // it (kit::sleepUntil: audio queues, the speech engine's polls, ClockTimer). Each step, the first

@@ -153,16 +153,16 @@ TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange)
   const auto first = home.resourceRequest();
   home.initResourceXml();
   ASSERT_TRUE(spinUntil([&] { return home.resourceRequest() != first && home.resourceRequest()->isFinished(); }));
-  spinFor(std::chrono::milliseconds(50));  // no second alert after the failure
-  EXPECT_EQ(alertsTitled(kFailed), 1);
+  EXPECT_TRUE(testsupport::neverWithin([] { return seen(alertsTitled(kFailed)) > 1; }, std::chrono::milliseconds(50)))
+      << "a second alert after the failure";
 
   // Mobile data reaches the stand-in: the change reloads, the next one does not.
   setNetwork("wwan");
   ASSERT_TRUE(waitForRecipes());
   EXPECT_TRUE(home.retryView().isHidden());
   setNetwork("wifi");
-  spinFor(std::chrono::milliseconds(200));  // no reload after the one the first change made
-  EXPECT_EQ(homeRequests(), 1u);
+  EXPECT_TRUE(testsupport::neverWithin([&] { return seen(homeRequests()) > 1; }, std::chrono::milliseconds(200)))
+      << "a reload after the one the first change made";
 
   // Another screen shows what the reload cached (written in the background); its failed fetch is
   // told by the strip over those recipes, not by an alert.
