@@ -77,6 +77,9 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   // The end of a community log-in whose panel was left.
   static constexpr const char* kLoggedInAlone = "已登录VANU";
   static constexpr const char* kLogInFailedAlone = "登录VANU失败";
+  // Said at a log-in pressed while one left with its panel still waits for its answer.
+  static constexpr const char* kLogInUnderWayTitle = "VANU正在登录";
+  static constexpr const char* kLogInUnderWayMessage = "上一次登录还没有结束，结束后会告诉你结果";
   // Statistics events of a post started, by network.
   static constexpr int kEventVanu = 1123006, kEventSina = 1123007, kEventTencent = 1123008, kEventQZone = 1123009;
 

@@ -184,6 +184,38 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"TabletLogInCloseButton", &WaitingScreensTest::logInLeft, Way::TabletCloseButton}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// One community log-in at a time: a log-in pressed in a new panel while one left with its panel
+// still waits for its answer starts nothing and says so; the first ends and is told as before, and
+// no later answer puts another over it.
+TEST_F(WaitingScreensTest, ALogInPressedWhileOneLeftWaitsStartsNothingAndSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(logInHeldThenLeft(Way::CloseButton));
+  ComposerOpener second;
+  second.held = Composer::create(Composer::kVanu, "红烧肉", &second);
+  second.held->showOver(window());
+  Composer& composer = *second.held;
+  ASSERT_NE(composer.vanuSignInView(), nullptr);
+  composer.nameField()->setText(standins::recipe::kSampleName);
+  composer.passwordField()->setText(standins::recipe::kSamplePassword);
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(testsupport::pastDoubleClick());
+  ASSERT_TRUE(kit::simulate::tap(*composer.vanuSignInView()->viewWithTag(Composer::kLoginButtonTag)));
+  EXPECT_TRUE(alertTitled(Composer::kLogInUnderWayTitle));
+  EXPECT_EQ(composer.vanuSignInView()->viewWithTag(Composer::kLoginSpinnerTag), nullptr) << "no log-in waits here";
+  for (kit::AlertView* shown : kit::AlertView::visibleAlerts()) shown->dismissWithClickedButtonIndex(0, false);
+
+  recipe_->misbehaviour().releaseAll();
+  ASSERT_TRUE(spinUntil([] {
+    const auto& told = CustomStatusBar::sharedInstance().shownLog();
+    return std::find(told.begin(), told.end(), Composer::kLoggedInAlone) != told.end();
+  })) << "the first log-in is told";
+  EXPECT_FALSE(opener_.loggedIn.empty());
+  EXPECT_TRUE(second.loggedIn.empty());
+  EXPECT_EQ(requestsTo("login_md5.php"), 1u);
+  ASSERT_TRUE(testsupport::pastDoubleClick());
+  ASSERT_TRUE(kit::simulate::tap(*composer.vanuSignInView()->viewWithTag(Composer::kCloseButtonTag)));
+  EXPECT_TRUE(spinUntil([&] { return second.removed; }));
+}
+
 // A log-in left while its reply is awaited and then never answered (held past its deadline) may
 // have logged the user in: it is told as unknown, as the panel itself tells it, never as a failure.
 // The deadline runs on a stepped clock: the panel is shown waiting and left before it passes, however
