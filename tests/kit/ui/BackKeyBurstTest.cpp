@@ -16,6 +16,7 @@
 #include "kit/EventLoop.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BackKeyBurst.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/Keys.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Popover.h"
@@ -225,6 +226,31 @@ TEST_F(BackKeyBurstTest, WhatCoversAFieldTakesTheKeyboard) {
     bool closes;
   } inputs[] = {
       {"letters typed", [] { simulate::typeText("ZZ"); }, false},
+      {"pasted", [] { simulate::pressCtrl('v'); }, false},
+      {"all selected and cut",
+       [] {
+         simulate::pressCtrl('a');
+         simulate::pressCtrl('x');
+       },
+       false},
+      {"an input method's text",
+       [] {
+         simulate::composeText("zz");
+         simulate::commitText("ZZ");
+       },
+       false},
+      {"the caret moved, then letters",
+       [] {
+         keys::press(keys::Key::Left);
+         simulate::typeText("ZZ");
+       },
+       false},
+      {"Tab, then letters",
+       [] {
+         simulate::pressTab();
+         simulate::typeText("ZZ");
+       },
+       false},
       {"Backspace twice at 100 ms", pressedApart(&simulate::pressBackspace, 2, milliseconds(100)), true},
       {"Backspace twice at 300 ms", pressedApart(&simulate::pressBackspace, 2, milliseconds(300)), true},
       {"Backspace held", held, true},
@@ -245,6 +271,7 @@ TEST_F(BackKeyBurstTest, WhatCoversAFieldTakesTheKeyboard) {
       nav->topViewController()->view().addSubview(field);
       simulate::layoutAll();
       ASSERT_TRUE(simulate::tap(*field));
+      ui::setClipboardText("ZZ");  // what a paste would put in
       const std::function<bool()> shows = layer.lay(*nav);
       simulate::layoutAll();
       ASSERT_TRUE(shows());
