@@ -123,6 +123,14 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
     EXPECT_EQ(vanuPosts(), postsBefore) << "no post follows a log-in the user left";
   }
 
+  // The composer's log-in panel filled in with the stand-in's user.
+  static void fillInLogIn(Composer& composer) {
+    ASSERT_NE(composer.vanuSignInView(), nullptr);
+    composer.nameField()->setText(standins::recipe::kSampleName);
+    composer.passwordField()->setText(standins::recipe::kSamplePassword);
+    kit::simulate::layoutAll();
+  }
+
   // The composer's log-in sent, shown waiting while its reply is held, and left.
   void logInHeldThenLeft(Way way) {
     logOutOfVanu();
@@ -142,10 +150,7 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
       opener_.held->showOver(window());
     }
     Composer& composer = *opener_.held;
-    ASSERT_NE(composer.vanuSignInView(), nullptr);
-    composer.nameField()->setText(standins::recipe::kSampleName);
-    composer.passwordField()->setText(standins::recipe::kSamplePassword);
-    kit::simulate::layoutAll();
+    ASSERT_NO_FATAL_FAILURE(fillInLogIn(composer));
     ASSERT_TRUE(kit::simulate::tap(*composer.vanuSignInView()->viewWithTag(Composer::kLoginButtonTag)));
     ASSERT_TRUE(spinUntil([&] { return seen(requestsTo("login_md5.php")) == 1; }));
     const auto* spinner =
@@ -193,10 +198,7 @@ TEST_F(WaitingScreensTest, ALogInPressedWhileOneLeftWaitsStartsNothingAndSaysSo)
   second.held = Composer::create(Composer::kVanu, "红烧肉", &second);
   second.held->showOver(window());
   Composer& composer = *second.held;
-  ASSERT_NE(composer.vanuSignInView(), nullptr);
-  composer.nameField()->setText(standins::recipe::kSampleName);
-  composer.passwordField()->setText(standins::recipe::kSamplePassword);
-  kit::simulate::layoutAll();
+  ASSERT_NO_FATAL_FAILURE(fillInLogIn(composer));
   ASSERT_TRUE(testsupport::pastDoubleClick());
   ASSERT_TRUE(kit::simulate::tap(*composer.vanuSignInView()->viewWithTag(Composer::kLoginButtonTag)));
   EXPECT_TRUE(alertTitled(Composer::kLogInUnderWayTitle));
