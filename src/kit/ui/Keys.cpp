@@ -118,7 +118,13 @@ void press(Key key, bool repeated, Clock::TimePoint pressedAt) {
   const bool escapeOrBack = key == Key::Escape || key == Key::Back;
   if (repeated && escapeOrBack) return;
   if (View* choice = choiceInFront()) {
-    if (escapeOrBack && backPressActs(key, pressedAt)) cancelChoice(*choice);
+    // No field takes keys beneath a choice: Backspace is the back key there, as Escape and Back are,
+    // and once it has answered, its repeats delete nothing in the field the answer uncovered.
+    const bool backKey = escapeOrBack || key == Key::Backspace;
+    if (backKey && !repeated && backPressActs(key, pressedAt)) {
+      heldKeyWentBack = key;
+      cancelChoice(*choice);
+    }
     return;
   }
   if (TextInput* input = focusedInput()) {

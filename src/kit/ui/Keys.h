@@ -1,7 +1,7 @@
 #pragma once
 // Where the keyboard's keys go, the same for the desktop's keys and the tests' simulated ones: an
-// alert or action sheet on screen takes every key (Escape and Back press its cancel button), as it
-// holds the focus on the device; else the focused text input gets them, unless something covers it
+// alert or action sheet on screen takes every key (Escape, Back and Backspace, the back keys of a
+// screen no field takes keys on, press its cancel button), as it holds the focus on the device; else the focused text input gets them, unless something covers it
 // (a page, a panel, a screen or a popover laid over it, a window of its own made key over its
 // window): what covers the window takes the keyboard, and a field beneath gets nothing, so its text is
 // as it was when the cover goes; else Escape, Back and Backspace are the back key, which goes back

@@ -260,16 +260,21 @@ TEST_F(SimulateTest, KeysGoToTheAlertInFrontNotToTheFieldBehindIt) {
   alert->onClick = [&](AlertView&, int index) { answered = index; };
   alert->show();
   simulate::typeText("炒蛋\n");
-  simulate::pressBackspace();
   simulate::commitText("鸡");
   simulate::composeText("ji");
   EXPECT_EQ(field->text(), "番茄");
   EXPECT_EQ(field->markedText(), "");
   EXPECT_EQ(answered, -1);
-  // Escape answers it with its cancel button; then the keys reach the field again.
-  simulate::pressEscape();
-  EXPECT_EQ(answered, 0);
-  EXPECT_TRUE(AlertView::visibleAlerts().empty());
+  // Escape answers it with its cancel button, and so does Backspace, the field beneath taking no
+  // keys while the alert is up (it deletes nothing there); then the keys reach the field again.
+  for (auto answer : {&simulate::pressEscape, &simulate::pressBackspace}) {
+    if (AlertView::visibleAlerts().empty()) alert->show();
+    answered = -1;
+    answer();
+    EXPECT_EQ(answered, 0);
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    EXPECT_EQ(field->text(), "番茄");
+  }
   simulate::typeText("蛋");
   EXPECT_EQ(field->text(), "番茄蛋");
 }
