@@ -38,6 +38,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "BurstWalkFixture.h"
+#include "PlatformEvents.h"
 #include "app/AppFixture.h"
 #include "kit/UserDefaults.h"
 #include "kit/qt/ui/ScreenHost.h"
@@ -54,13 +56,6 @@
 #include "support/TencentStandin.h"
 #include "walk/BurstWalk.h"
 #include "walk/Walker.h"
-
-// Qt's own entry for a pointer event from the window system, as its test library declares it: the
-// event goes the way a platform's does (double clicks made from the timestamps, the widget under the
-// pointer found), delivered at once.
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
 
 namespace apptest {
 namespace {
@@ -236,54 +231,10 @@ std::string gaps(const std::vector<PressSeen>& presses) {
   return out;
 }
 
-class BurstWalkTest : public AppTest {
+class BurstWalkTest : public BurstWalkFixture {
  protected:
-  void SetUp() override {
-    if (kit::ui::platformIsOffscreen())
-      GTEST_SKIP() << "the walk's web pages are native widgets only in a real X display";
-    AppTest::SetUp();
-    qq_.emplace();
-    qq_->pointOpenApiHere();
-    qq_->pointLogInPageHere();
-    sina_.emplace();
-    tencent_.emplace();
-    standins::recipe::UpdateOffer offer;
-    offer.version = "9.9";
-    offer.detail = "新版本：更多菜谱";
-    standin().service().setUpdateOffer(offer);
-  }
-  void TearDown() override {
-    if (kit::ui::platformIsOffscreen()) return;
-    AppTest::TearDown();
-    application().setOptions({});
-    qq_.reset();
-    sina_.reset();
-    tencent_.reset();
-  }
-
-  std::vector<std::string> requestsSince(const std::vector<std::size_t>& counts) {
-    std::vector<std::string> out;
-    const std::vector<standins::RequestLog*> logs = {&standin().requests(), &sina_->requests(), &tencent_->requests(),
-                                                     &qq_->requests()};
-    for (std::size_t i = 0; i < logs.size(); ++i) {
-      const auto all = logs[i]->all();
-      for (std::size_t r = counts[i]; r < all.size(); ++r)
-        if (!walk::burst::noise(all[r].path)) out.push_back(all[r].service + " " + all[r].method + " " + all[r].path);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  std::size_t inFlightAtServices() {
-    return standin().requests().inFlight() + sina_->requests().inFlight() + tencent_->requests().inFlight() +
-           qq_->requests().inFlight();
-  }
-  std::vector<std::size_t> requestCounts() {
-    return {standin().requests().count(), sina_->requests().count(), tencent_->requests().count(),
-            qq_->requests().count()};
-  }
-
   // The pointer moved over `at` (the desktop window's points) and clicked as `burst` says, handed to
-  // Qt as the window system hands it a pointer event (see `pointerEvent`), so that Qt makes its own
+  // Qt as the window system hands it a pointer event (PlatformEvents.h), so that Qt makes its own
   // double clicks and finds the widget under the pointer (the desktop window or a web page over it).
   // The presses are stamped `burst.gapMs` apart from the first, so that the burst is the one asked
   // for however slow the machine is; the loop runs for the gap between them, as it does for a user.
@@ -293,37 +244,21 @@ class BurstWalkTest : public AppTest {
     PressRecorder presses;
     QCoreApplication::instance()->installEventFilter(&presses);
     // The window system's milliseconds, as the X server counts them (the monotonic clock).
-    const auto start = static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-    pointerEvent(global, QEvent::MouseMove, start);
+    const std::uint32_t start = walktest::platformNow();
+    walktest::pointerEvent(global, QEvent::MouseMove, Qt::LeftButton, start);
     for (int i = 0; i < burst.clicks; ++i) {
       if (i > 0) testsupport::spinFor(std::chrono::milliseconds(burst.gapMs));
       const std::uint32_t pressed = start + static_cast<std::uint32_t>(burst.gapMs * i);
-      pointerEvent(global, QEvent::MouseButtonPress, pressed);
-      pointerEvent(global, QEvent::MouseButtonRelease, pressed + 30);
+      walktest::pointerEvent(global, QEvent::MouseButtonPress, Qt::LeftButton, pressed);
+      walktest::pointerEvent(global, QEvent::MouseButtonRelease, Qt::LeftButton, pressed + 30);
     }
     if (presses.released < burst.clicks) ADD_FAILURE() << "a release did not reach the window";
     QCoreApplication::instance()->removeEventFilter(&presses);
     return presses.seen;
   }
 
-  // A left-button event at `global`, stamped `ms`, handed to Qt where the window system hands it
-  // one: to the window under the pointer (a native widget's own, as a web page's is, or the desktop
-  // window), delivered at once. Qt then makes a double click of a press quick enough after the last.
-  static void pointerEvent(QPointF global, QEvent::Type type, std::uint32_t ms) {
-    QWidget* under = QApplication::widgetAt(global.toPoint());
-    while (under && !under->windowHandle()) under = under->parentWidget();
-    if (!under) under = kit::ui::ScreenHost::instance();
-    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    qt_handleMouseEvent(under->windowHandle(), under->mapFromGlobal(global), global, held, button, type, Qt::NoModifier,
-                        static_cast<int>(ms));
-  }
-
   // One run: a fresh start, the control reached, the burst, and what it left once the app is still.
   std::optional<Outcome> run(const walk::burst::Control& control, const Burst& burst) {
-    launch(false);
     walk::Walker w(*delegate->window());
     const std::optional<walk::burst::Target> target = control.reach(w);
     if (!target) {
@@ -395,41 +330,10 @@ class BurstWalkTest : public AppTest {
 
   // A run in a home of its own, so that every run starts from the same state.
   std::optional<Outcome> runFresh(const walk::burst::Control& control, const Burst& burst) {
-    const kit::ApplicationOptions options = application().options();
-    endDelegate();
-    dismissOverlays();
-    restartHome();
-    if (control.seed) control.seed();
-    application().setOptions(options);
+    startFresh(control.seed);
     return run(control, burst);
   }
-
-  // Sina Weibo and Tencent Weibo bound as the app binds them, with tokens the stand-ins issued, so
-  // that the posts and friend lists a control sets going are answered as a user's would be.
-  void bindWithLiveTokens() {
-    testsupport::bindSinaAndTencentForAWeek();
-    ASSERT_TRUE(kit::Keychain::setSecret(SinaWeiboAuthStore::kKeychainService, SinaWeiboAuthStore::kAccessTokenKey,
-                                         sina_->service().issueToken(1)));
-    const standins::tencent::Grant grant = tencent_->service().issueGrant();
-    const std::string engine = TCWBEngine::serviceNameFor(tencentweibo::settings::appKey.string());
-    for (const auto& [item, value] :
-         {std::pair{TCWBEngine::kAccessTokenItem, grant.accessToken}, std::pair{TCWBEngine::kOpenIdItem, grant.openId},
-          std::pair{TCWBEngine::kRefreshTokenItem, grant.refreshToken}})
-      ASSERT_TRUE(kit::Keychain::setSecret(engine, item, value));
-  }
-
-  // Every stored trace of the last run gone: the home emptied and the defaults read afresh.
-  void restartHome() {
-    for (const auto& entry : std::filesystem::directory_iterator(home().path())) std::filesystem::remove_all(entry);
-    home().restart();
-  }
-
- private:
-  std::optional<testsupport::QQConnectStandin> qq_;
-  std::optional<testsupport::SinaStandin> sina_;
-  std::optional<testsupport::TencentStandin> tencent_;
 };
-
 TEST_F(BurstWalkTest, PhoneControlsActOnceForABurst) { walkControls(walk::burst::phoneControls()); }
 
 TEST_F(BurstWalkTest, SeededPhoneControlsActOnceForABurst) {

@@ -1,5 +1,7 @@
 #include "walk/BurstWalk.h"
 
+#include "walk/BurstRoutes.h"
+
 #include <set>
 #include <tuple>
 #include <typeinfo>
@@ -42,27 +44,6 @@
 namespace walk::burst {
 namespace {
 
-// The middle of `view` (or `local` in it) on the screen.
-std::optional<Target> targetAt(Walker& w, const kit::View* view, const std::string& what,
-                               std::optional<kit::Point> local = {}) {
-  if (!view) {
-    w.fail(what + " is not shown");
-    return std::nullopt;
-  }
-  const kit::Point in = local.value_or(view->bounds().center());
-  if (!kit::simulate::canTouch(*view, in)) {
-    w.fail(what + " cannot be touched");
-    return std::nullopt;
-  }
-  const kit::Point p = view->convertPointTo(in, nullptr);
-  const kit::Rect window = view->window()->frame();
-  return Target{{p.x + window.x(), p.y + window.y()}};
-}
-
-std::optional<Target> targetText(Walker& w, const std::string& text) {
-  return targetAt(w, w.waitToSee(Find::byText(text)), text);
-}
-
 // The first-run guide paged through; the update offer's alert comes up.
 bool toUpdateOffer(Walker& w, double pageDrag) {
   auto* guide = w.waitForScreen<GuideViewController>("the first-run guide");
@@ -72,56 +53,6 @@ bool toUpdateOffer(Walker& w, double pageDrag) {
     return false;
   if (!guide->endButton() || !w.tap(*guide->endButton(), "the guide's end button")) return false;
   return w.waitToSee(Find::byText("取消")) != nullptr;
-}
-
-bool toPhoneHome(Walker& w) {
-  if (!firstStart(w, "", 200)) return false;
-  auto* home = w.waitForScreen<MainViewController>("the home screen");
-  return home && w.waitFor("the home screen's recipes", [&] { return home->numberShown() > 0; }) &&
-         w.waitForStill("the home screen");
-}
-
-bool toCategories(Walker& w) {
-  if (!toPhoneHome(w) || !w.tap(Find::byText("分类"))) return false;
-  auto* screen = w.waitForScreen<ChefCookbookViewController>("分类");
-  return screen && w.waitFor("分类 fills in", [&] {
-    const auto& all = screen->viewControllers().front();
-    return all && all->items().size() >= 4;
-  }) && w.waitForStill("分类");
-}
-
-// The recipe title lowest on the screen in the grid shown: where a double click's second click
-// finds the detail's dock once the recipe opens.
-std::optional<Target> lowestRecipeTitle(Walker& w) {
-  kit::View* lowest = nullptr;
-  double lowestY = 0;
-  for (kit::View* grid : w.findAll(Find::byClass("ImageTextGrid"))) {
-    const kit::Point title{grid->bounds().center().x, grid->bounds().height() - 8};
-    if (!kit::simulate::canTouch(*grid, title)) continue;
-    const double y = grid->convertPointTo(title, nullptr).y;
-    if (!lowest || y > lowestY) {
-      lowest = grid;
-      lowestY = y;
-    }
-  }
-  return targetAt(
-      w, lowest, "a recipe title",
-      lowest ? std::optional<kit::Point>({lowest->bounds().center().x, lowest->bounds().height() - 8}) : std::nullopt);
-}
-
-bool toCategoryRecipe(Walker& w) {
-  if (!toCategories(w)) return false;
-  std::optional<Target> title = lowestRecipeTitle(w);
-  if (!title) return false;
-  kit::simulate::tapScreen(title->at);
-  auto* detail = w.waitForScreen<CookbookDetailViewController>("the recipe");
-  return detail && w.waitFor("the recipe's steps", [&] { return detail->stepHeader() != nullptr; }) &&
-         w.waitForStill("the recipe");
-}
-
-bool toMore(Walker& w) {
-  if (!toPhoneHome(w) || !w.tap(Find::byText("更多"))) return false;
-  return w.waitForScreen<MoreViewController>("更多") && w.waitForStill("更多");
 }
 
 // Friends of the bound Sina Weibo account (user 1) mentioned before, in the friend cache: the
@@ -135,69 +66,10 @@ void putMentionedSinaFriends() {
   for (const FriendEntry& mentioned : friends) DBOper::update_friends_selcet("sina_1", mentioned.id);
 }
 
-// The line typed on the share screen before a control beneath a page or the 分享 is clicked.
-constexpr const char* kTypedLine = "今晚做这道菜";
-
-// Two recipes on the shopping list, so that what a delete uncovers is another recipe's ingredients.
-void putTwoRecipesOnTheList() {
-  for (const auto& [id, name, prepares] :
-       {std::tuple{"burst-soup", "番茄蛋汤", std::vector<std::string>{"番茄:2个", "鸡蛋:1个"}},
-        std::tuple{"burst-fish", "清蒸鱼", std::vector<std::string>{"鲈鱼:1条", "小葱:2根"}}}) {
-    CookItem item;
-    item.cbId = id;
-    item.cbName = name;
-    item.preparesList = prepares;
-    CookbookDBTools::addCookItemToListDB(item);
-  }
-}
-
-bool toShoppingList(Walker& w) {
-  if (!toPhoneHome(w)) return false;
-  auto* shell = dynamic_cast<PTTabBarController*>(w.window().rootViewController());
-  if (!shell || !w.tap(shell->tabButton(3), "购物单's tab button")) return false;
-  auto* list = w.waitForScreen<ListViewController>("购物单");
-  return list && w.waitFor("购物单's recipes", [&] { return list->items().size() == 2; }) && w.waitForStill("购物单");
-}
-
-// The share screen from 购物单's footer, once it has made its mention picker (a moment after it
-// opens), which fetches the bound accounts' friends.
-bool toListShare(Walker& w) {
-  if (!toShoppingList(w) || !w.tap(Find::byPicture("shop_love_notice.png"))) return false;
-  auto* share = w.waitForScreen<SendViewController>("the share screen");
-  return share && w.waitFor("the share screen's mention picker", [&] { return share->weiBoFrient() != nullptr; }) &&
-         w.waitForStill("the share screen");
-}
-
-bool toShareSettings(Walker& w) {
-  if (!toMore(w) || !w.tap(Find::byText("分享设置"))) return false;
-  return w.waitForScreen<ShareViewController>("分享设置") && w.waitForStill("分享设置");
-}
-
 std::optional<Target> sinaRow(Walker& w) {
   auto* screen = w.topAs<ShareViewController>();
   return targetAt(w, screen ? screen->tableView().cellForRow({0, ShareViewController::kSinaRow}) : nullptr,
                   "分享设置's 新浪微博 row");
-}
-
-bool toTabletHome(Walker& w) {
-  if (!firstStart(w, "tablet-", 700)) return false;
-  auto* home = w.waitForScreen<MainViewController_iPad>("the tablet home screen");
-  return home && w.waitFor("the home's recipes", [&] { return home->numberOfCookItems() > 0; }) &&
-         w.waitForStill("the tablet home screen");
-}
-
-kit::View* firstCardDetailButton(Walker& w) {
-  auto* home = w.topAs<MainViewController_iPad>();
-  auto* card = home && !home->subjectViews().empty() ? home->subjectViews().front().get() : nullptr;
-  return card ? w.find(Find::byText("查看详细").in(*card)) : nullptr;
-}
-
-bool toTabletDetail(Walker& w) {
-  if (!toTabletHome(w)) return false;
-  kit::View* open = firstCardDetailButton(w);
-  if (!open || !w.tap(*open, "查看详细")) return false;
-  auto* detail = w.waitForScreen<CookbookDetailViewController>("the recipe's detail");
-  return detail && w.waitForStill("the recipe's detail");
 }
 
 std::optional<Target> detailShare(Walker& w) {
