@@ -23,6 +23,15 @@ std::atomic<const TestClock*>& timeoutClock() {
   return clock;
 }
 
+std::atomic<void (*)()>& onTimeoutClockStepped() {
+  static std::atomic<void (*)()> onStep{nullptr};
+  return onStep;
+}
+
+void tellTimeoutClockStepped() {
+  if (auto* onStep = onTimeoutClockStepped().load()) onStep();
+}
+
 std::int64_t toNanos(Clock::TimePoint t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
@@ -101,6 +110,7 @@ namespace {
 // A step of a test clock matters to the listeners only when it is the kit's clock (not only the
 // animation or time-out clock).
 void steppedClock(const TestClock* clock, ClockChange change) {
+  if (timeoutClock().load() == clock) tellTimeoutClockStepped();
   if (installed().load() == clock) tellClockSetListeners(change);
 }
 }  // namespace
@@ -186,7 +196,11 @@ std::chrono::steady_clock::time_point timeoutNow() {
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(clock->now().time_since_epoch()));
 }
 
-void setTimeoutClock(const TestClock* clock) { timeoutClock().store(clock); }
+void setTimeoutClock(const TestClock* clock) {
+  if (timeoutClock().exchange(clock) != clock) tellTimeoutClockStepped();
+}
+
+void setOnTimeoutClockStepped(void (*onStep)()) { onTimeoutClockStepped().store(onStep); }
 
 double secondsSince1970() { return std::chrono::duration<double>(now().time_since_epoch()).count(); }
 

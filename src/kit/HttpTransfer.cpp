@@ -9,9 +9,11 @@
 
 #include "kit/Files.h"
 #include "kit/Launching.h"
+#include "kit/LifeGuardEnded.h"
 #include "kit/Log.h"
 #include "kit/Settings.h"
 #include "kit/TimeoutClock.h"
+#include "kit/WorkUnderway.h"
 #include "kit/modules/Modules.h"
 
 // The module the build tree made (given by the build).
@@ -161,7 +163,15 @@ class NetworkStarter {
 
 NetworkStarter& networkStarter() {
   // Lives until the process ends, as the network thread does.
-  static auto* starter = new NetworkStarter;
+  static auto* starter = [] {
+    // The network thread sleeps until its sockets move or its next time-out is due: a step of a
+    // test clock, and an owner gone while a request is in flight, wake it.
+    setOnTimeoutClockStepped(&wakeNetworkThread);
+    setOnGuardEnded([] {
+      if (httpRequestsUnderway() > 0) wakeNetworkThread();
+    });
+    return new NetworkStarter;
+  }();
   return *starter;
 }
 

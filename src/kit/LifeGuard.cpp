@@ -1,5 +1,7 @@
 #include "kit/LifeGuard.h"
 
+#include "kit/LifeGuardEnded.h"
+
 namespace kit {
 
 bool LifeToken::alive() const { return state_ && state_->alive.load(std::memory_order_acquire); }
@@ -12,7 +14,19 @@ bool LifeToken::delayedCallsCancelledSince(std::uint64_t generation) const { ret
 
 LifeGuard::LifeGuard() : state_(std::make_shared<LifeToken::State>()) {}
 
-LifeGuard::~LifeGuard() { state_->alive.store(false, std::memory_order_release); }
+namespace {
+std::atomic<void (*)()>& onGuardEnded() {
+  static std::atomic<void (*)()> onEnded{nullptr};
+  return onEnded;
+}
+}  // namespace
+
+void setOnGuardEnded(void (*onEnded)()) { onGuardEnded().store(onEnded); }
+
+LifeGuard::~LifeGuard() {
+  state_->alive.store(false, std::memory_order_release);
+  if (auto* onEnded = onGuardEnded().load()) onEnded();
+}
 
 LifeGuard::LifeGuard(const LifeGuard&) : LifeGuard() {}
 

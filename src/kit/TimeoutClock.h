@@ -16,4 +16,9 @@ std::chrono::steady_clock::time_point timeoutNow();
 // transfers it should time begin, and remove it before it goes.
 void setTimeoutClock(const TestClock* clock);
 
+// Runs `onStep` (on the stepping thread) each time the time-out clock is installed or removed, or,
+// a test clock, set or advanced: the HTTP module's network thread, which sleeps until its next
+// time-out is due, looks again at the step. Set once, by the HTTP side of the kit.
+void setOnTimeoutClockStepped(void (*onStep)());
+
 }  // namespace kit

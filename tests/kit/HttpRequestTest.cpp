@@ -7,14 +7,18 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,12 +39,29 @@
 
 using namespace std::chrono_literals;
 using standins::Fault;
+using testsupport::holds;
 using testsupport::PacedReply;
 using testsupport::paceUntilEnded;
 using testsupport::seen;
 using testsupport::spinUntil;
 
 namespace {
+
+// How long the network thread is asleep for in its poll, in milliseconds, as the kernel shows it;
+// -1 while it runs or waits on anything else.
+int networkThreadPollMs() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name != "lumora-network") continue;
+    std::ifstream call(task.path() / "syscall");
+    long number = -1;
+    std::string fds, count, timeout;
+    if (!(call >> number >> fds >> count >> timeout) || number != SYS_poll) return -1;
+    return static_cast<int>(std::stoll(timeout, nullptr, 16));
+  }
+  return -1;
+}
 
 class HttpRequestTest : public testsupport::KitTest {
  protected:
@@ -470,6 +491,30 @@ TEST_F(HttpRequestTest, ARequestIsUnderwayUntilItsOutcomeReachedTheMainThread) {
   }
   EXPECT_EQ(standin.requests().inFlight(), 0u);
   EXPECT_EQ(kit::httpRequestsUnderway(), 0u);
+}
+
+// While its server holds a request, the network thread sleeps until the request's time-out is due
+// (no look every few milliseconds): asleep for the whole time-out while the clock stands still, for
+// what is left of it once a step woke it, and a step past it ends the request.
+TEST_F(HttpRequestTest, TheNetworkThreadSleepsThroughAHeldRequestUntilItsTimeOut) {
+  SteppedTimeouts timeouts;
+  standin.misbehaviour().add({.fault = Fault::Hold, .match = "get_recommend_cookbook.php"});
+  auto held = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
+  held->setTimeout(60s);
+  auto outcome = startWatched(held, guard);
+  ASSERT_TRUE(spinUntil([&] { return seen(standin.requests().inFlight()) == 1; }));
+  ASSERT_TRUE(spinUntil([] { return seen(networkThreadPollMs()) > 59000; }));
+  timeouts.clock.advance(40s);
+  ASSERT_TRUE(spinUntil([] {
+    const int ms = networkThreadPollMs();
+    return holds(ms > 19000 && ms <= 20001) << "asleep for " << ms << " ms";
+  }));
+  EXPECT_FALSE(outcome->done());
+  timeouts.clock.advance(20001ms);
+  ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+  EXPECT_TRUE(outcome->failed);
+  EXPECT_EQ(held->attempts(), 1);
+  standin.misbehaviour().releaseAll();
 }
 
 TEST_F(HttpRequestTest, DownloadsGoToAFileOnlyWhenComplete) {

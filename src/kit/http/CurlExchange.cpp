@@ -109,6 +109,18 @@ CurlExchange::CurlExchange(std::shared_ptr<Exchange> exchange, Host& host)
 
 CurlExchange::~CurlExchange() { releaseAttempt(); }
 
+std::chrono::milliseconds CurlExchange::untilDue(std::chrono::steady_clock::time_point now) const {
+  using std::chrono::milliseconds;
+  auto due = std::chrono::steady_clock::time_point::max();
+  // inTime() gives up once the silence is longer than the time-out: a millisecond past it.
+  if (exchange_->timeout.count() > 0) due = lastActivity_ + exchange_->timeout + milliseconds(1);
+  if (exchange_->deadline.count() > 0 && firstAttemptAt_) due = std::min(due, *firstAttemptAt_ + exchange_->deadline);
+  if (due == std::chrono::steady_clock::time_point::max()) return milliseconds::max();
+  if (due <= now) return milliseconds(0);
+  // Rounded up: woken a little early, the thread would find nothing due and sleep again.
+  return std::chrono::ceil<milliseconds>(due - now);
+}
+
 bool CurlExchange::pastDeadline(std::chrono::steady_clock::time_point now) const {
   return exchange_->deadline.count() > 0 && firstAttemptAt_ && now - *firstAttemptAt_ >= exchange_->deadline;
 }
@@ -185,12 +197,33 @@ bool CurlExchange::progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_
   if (e.shouldStop()) return false;
   if (uploadTotal > 0) e.bytesToSend = static_cast<std::int64_t>(uploadTotal);
   e.bytesSent = static_cast<std::int64_t>(uploaded);
+  if (!inTime(downloaded + uploaded)) return false;
+  // Told once they are timed against the clock: whoever steps the time-out clock after seeing them
+  // knows they counted before the step.
+  e.bytesReceived = static_cast<std::int64_t>(downloaded);
+  return true;
+}
+
+// libcurl calls progress() as it sees fit (while nothing moves, maybe once a second of real time),
+// and the time-out clock may be a test's, stepped at any moment: the network thread times each
+// attempt itself at each of its passes, on the bytes libcurl has counted so far.
+bool CurlExchange::stillInTime() {
+  curl_off_t downloaded = 0;
+  curl_off_t uploaded = 0;
+  curl_easy_getinfo(easy_, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+  curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+  return inTime(downloaded + uploaded);
+}
+
+// `moved`: the bytes moved either way so far. False, with the attempt timed out, once the request is
+// past its deadline or the attempt's silence past its time-out.
+bool CurlExchange::inTime(curl_off_t moved) {
+  const Exchange& e = *exchange_;
   const auto now = host_.now();
   if (pastDeadline(now)) {
     timedOut_ = true;
     return false;
   }
-  const curl_off_t moved = downloaded + uploaded;
   const curl_off_t progressBytes = std::max<curl_off_t>(1, kSlowestBytesPerSecond * e.timeout.count() / 1000);
   if (moved - lastProgress_ >= progressBytes) {
     lastProgress_ = moved;
@@ -199,9 +232,6 @@ bool CurlExchange::progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_
     timedOut_ = true;
     return false;
   }
-  // Told once they are timed against `now`: whoever steps the time-out clock after seeing them
-  // knows they counted before the step.
-  e.bytesReceived = static_cast<std::int64_t>(downloaded);
   return true;
 }
 

@@ -37,11 +37,18 @@ class CurlExchange {
   size_t takeBody(const char* data, size_t bytes);
   size_t takeHeader(const char* data, size_t bytes);
   bool progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded);
+  // The network thread's own look at the attempt, at each of its passes: false (the attempt timed
+  // out) once its silence passed the time-out or the request its deadline on the host's clock.
+  bool stillInTime();
   // The request's bytes as they are written to the connection (head, then body), in order.
   void noteWritten(const char* data, size_t bytes, bool startsHead);
+  // How long from `now` (the host's clock) until the attempt's silence reaches its time-out or the
+  // request its deadline, whichever comes first: what the network thread may sleep through.
+  std::chrono::milliseconds untilDue(std::chrono::steady_clock::time_point now) const;
 
  private:
   bool pastDeadline(std::chrono::steady_clock::time_point now) const;
+  bool inTime(curl_off_t moved);
   bool openDownload();
   bool repeatsBodyElsewhere(const std::string& location) const;
   bool leavesOrigin(const std::string& location) const;

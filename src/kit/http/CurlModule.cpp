@@ -5,7 +5,10 @@
 // to the main thread and a synchronous one to the thread waiting for it.
 
 #include <curl/curl.h>
+#include <pthread.h>
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <memory>
@@ -19,16 +22,20 @@
 namespace kit::httpmodule {
 namespace {
 
-// Running transfers are looked at this often for cancels, dead owners and time-outs.
-constexpr int kActivePollMs = 20;
-// With nothing in flight the thread sleeps until a request or a wake-up comes (curl_multi_wakeup):
-// no time-out is running then, so there is nothing to look at on a clock.
-constexpr int kIdleWaitMs = std::numeric_limits<int>::max();
+// The thread sleeps until its sockets move, libcurl's own timers fall due, a wake-up comes
+// (curl_multi_wakeup: a new request, a cancel, an owner gone, the test time-out clock stepped), or
+// the first of its transfers' time-outs and deadlines is due; with nothing in flight, until a
+// request or a wake-up comes. A held request wakes it no more than a still screen does.
+constexpr int kLongestWaitMs = std::numeric_limits<int>::max();
 
 class NetworkThread {
  public:
   explicit NetworkThread(Host& host) : host_(host), multi_((initCurlOnce(), curl_multi_init())) {
-    std::thread([this] { loop(); }).detach();
+    std::thread([this] {
+      // Named, so that its wake-ups are told apart from the main thread's (top -H, /proc/PID/task).
+      pthread_setname_np(pthread_self(), "lumora-network");
+      loop();
+    }).detach();
   }
 
   void submit(std::shared_ptr<Exchange> exchange) {
@@ -49,8 +56,19 @@ class NetworkThread {
       curl_multi_perform(multi_, &running);
       collectFinished();
       dropStopped();
-      curl_multi_poll(multi_, nullptr, 0, active_.empty() ? kIdleWaitMs : kActivePollMs, nullptr);
+      endTimedOut();
+      curl_multi_poll(multi_, nullptr, 0, waitMs(), nullptr);
     }
+  }
+
+  // Until the first time-out or deadline of the transfers in flight is due, from a reading of the
+  // clock taken after every transfer was timed: a step of the test clock made since then is seen
+  // here, and one made after it leaves its wake-up waiting for the poll, which then returns at once.
+  int waitMs() const {
+    const auto now = host_.now();
+    std::chrono::milliseconds wait{kLongestWaitMs};
+    for (const auto& [easy, transfer] : active_) wait = std::min(wait, transfer->untilDue(now));
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 1));
   }
 
   void takeIncoming() {
@@ -91,11 +109,30 @@ class NetworkThread {
       const CURLcode result = message->data.result;
       active_.erase(it);
       curl_multi_remove_handle(multi_, transfer->easy());
-      if (transfer->endAttempt(result))
-        begin(std::move(transfer));  // another attempt after a time-out
-      else
-        finish(std::move(transfer));
+      endAttempt(std::move(transfer), result);
     }
+  }
+
+  // Each transfer timed at each pass, not only when libcurl calls its progress: one whose time-out or
+  // deadline fell due (a step of the test clock woke the thread for it) ends now.
+  void endTimedOut() {
+    for (auto it = active_.begin(); it != active_.end();) {
+      if (it->second->stillInTime()) {
+        ++it;
+        continue;
+      }
+      std::unique_ptr<CurlExchange> transfer = std::move(it->second);
+      it = active_.erase(it);
+      curl_multi_remove_handle(multi_, transfer->easy());
+      endAttempt(std::move(transfer), CURLE_OPERATION_TIMEDOUT);
+    }
+  }
+
+  void endAttempt(std::unique_ptr<CurlExchange> transfer, CURLcode result) {
+    if (transfer->endAttempt(result))
+      begin(std::move(transfer));  // another attempt after a time-out
+    else
+      finish(std::move(transfer));
   }
 
   void dropStopped() {
