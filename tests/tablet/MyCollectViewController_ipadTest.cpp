@@ -16,6 +16,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/Timer.h"
+#include "kit/WorkUnderway.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "screens/CookbookDetailViewController.h"
@@ -83,7 +84,9 @@ class MyCollectViewController_ipadTest : public TabletTest {
     return screen();
   }
   void tapTab(unsigned tab) {
-    EXPECT_TRUE(kit::simulate::tap(*shell_->tabBar().buttons().at(tab)));
+    std::string alerts;
+    for (const auto& shown : kit::AlertView::shownLog()) alerts += " \"" + shown.title + ": " + shown.message + "\"";
+    EXPECT_TRUE(kit::simulate::tap(*shell_->tabBar().buttons().at(tab))) << "alerts shown:" << alerts;
     kit::simulate::layoutAll();
   }
   // The screen in a stack of its own, without the shell (whose home asks the stand-in for pictures).
@@ -280,10 +283,14 @@ TEST_F(MyCollectViewController_ipadTest, AFailedPictureStopsItsRingUntilTheNextV
     EXPECT_TRUE(grid(0, 0)->activityView().isAnimating()) << "the ring turns while the picture may come";
     ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding(c.picture).empty(); }));
     const auto ended = [&] { return favourites.queueArray().front()->requestsCount() == 0; };
-    if (timeouts)
+    // The home under the shell asks the stand-in too: stepped past their time-out, its requests
+    // would fail and its alert cover the tab bar. The picture alone is left when the clock moves.
+    if (timeouts) {
+      ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 1; }));
       ASSERT_TRUE(timeouts->stepUntil(ended, std::chrono::seconds(5), 60)) << "the held picture never ended";
-    else
+    } else {
       ASSERT_TRUE(spinUntil(ended));
+    }
     kit::processEvents();
     ASSERT_NE(grid(0, 0), nullptr);
     EXPECT_EQ(kit::imageName(grid(0, 0)->imageView().image()), "list_default.png");
