@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "DetailFixture.h"
 #include "kit/EventLoop.h"
 #include "kit/ui/AlertView.h"
@@ -39,15 +37,6 @@ class MyWebViewControllerTest : public DetailTest {
   }
 
   std::string evaluate(kit::WebView& web, const std::string& script) { return testsupport::evaluatePage(web, script); }
-  // The centre of the page's element `id`, in the web view's points (the page is not zoomed).
-  kit::Point linkCentre(kit::WebView& web, const std::string& id) {
-    const std::string at = evaluate(web, "var r = document.getElementById('" + id +
-                                             "').getBoundingClientRect(); (r.left + r.width / 2) + ' ' + "
-                                             "(r.top + r.height / 2)");
-    kit::Point centre{-1, -1};
-    std::istringstream(at) >> centre.x >> centre.y;
-    return centre;
-  }
 };
 
 TEST_F(MyWebViewControllerTest, ATipsLinkOpensThePageWhoseLinksStayInside) {
@@ -143,7 +132,7 @@ TEST_F(MyWebViewControllerTest, KeysAndTheBackButtonThePageDoesNotUseLeaveIt) {
     ASSERT_NE(web, nullptr);
     ASSERT_TRUE(spinUntil([&] { return web->title() == recipes[0].name && web->webview().showsNativePage(); }));
     for (int i = 1; i <= c.pagesBehind; ++i) {
-      ASSERT_TRUE(kit::simulate::tapAt(web->webview(), linkCentre(web->webview(), "next")));
+      ASSERT_TRUE(kit::simulate::tapAt(web->webview(), testsupport::elementCentre(web->webview(), "next")));
       ASSERT_TRUE(spinUntil([&] { return seen(web->title()) == recipes[i].name; }));
     }
     evaluate(web->webview(), std::string(c.pageScript) + "'ok'");

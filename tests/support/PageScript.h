@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,17 @@ inline std::string evaluatePage(kit::WebView& web, const std::string& script,
   web.evaluateJavaScript(script, [&](const std::string& r) { result = r; });
   EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, wait)) << "the page gave no answer to: " << script;
   return result.value_or("<none>");
+}
+
+// Where the page shows its element `id`: the centre of its box in the web view's points (the page is
+// not zoomed), the point a user clicks; (-1, -1) when the page gives no box.
+inline kit::Point elementCentre(kit::WebView& web, const std::string& id) {
+  const std::string at = evaluatePage(web, "var r = document.getElementById('" + id +
+                                               "').getBoundingClientRect();"
+                                               "(r.left + r.width / 2) + ' ' + (r.top + r.height / 2)");
+  kit::Point centre{-1, -1};
+  std::istringstream(at) >> centre.x >> centre.y;
+  return centre;
 }
 
 // Fills a partner's log-in form with the stand-ins' sample account and presses `choice` ("allow" or

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 
 #include <optional>
-#include <sstream>
 
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
@@ -729,13 +728,7 @@ TEST_F(SendViewControllerTest, TwoQuickEscapesOverTheSinaLogInPageCloseThePageAl
       if (pageHasTheKeys) {
         ASSERT_TRUE(spinUntil([&] { return page->webView().showsNativePage(); }));
         // A click in the page's account field, which takes the keys.
-        const std::string at =
-            testsupport::evaluatePage(page->webView(),
-                                      "var r = document.getElementById('account').getBoundingClientRect();"
-                                      "(r.left + r.width / 2) + ' ' + (r.top + r.height / 2)");
-        kit::Point field{-1, -1};
-        std::istringstream(at) >> field.x >> field.y;
-        ASSERT_TRUE(kit::simulate::tapAt(page->webView(), field));
+        ASSERT_TRUE(kit::simulate::tapAt(page->webView(), testsupport::elementCentre(page->webView(), "account")));
         ASSERT_TRUE(spinUntil(
             [&] { return testsupport::evaluatePage(page->webView(), "document.activeElement.id") == "account"; }));
       }
@@ -757,16 +750,6 @@ TEST_F(SendViewControllerTest, TwoQuickEscapesOverTheSinaLogInPageCloseThePageAl
   }
 }
 
-// Where the page shows its element `id`: the point in the web view to click.
-kit::Point pageElementCentre(kit::WebView& web, const std::string& id) {
-  const std::string at = testsupport::evaluatePage(web, "var r = document.getElementById('" + id +
-                                                            "').getBoundingClientRect();"
-                                                            "(r.left + r.width / 2) + ' ' + (r.top + r.height / 2)");
-  kit::Point centre{-1, -1};
-  std::istringstream(at) >> centre.x >> centre.y;
-  return centre;
-}
-
 // A wrong password leaves the Sina Weibo page a step into its own history, its form shown again with
 // "用户名或密码错误". Two quick presses of the mouse's back button step the page back to its first form
 // and no further: the second was aimed at the page the first press left, so the page stays over the
@@ -785,11 +768,11 @@ TEST_F(SendViewControllerTest, TwoQuickBackButtonPressesOnASteppedSinaPageGoNoFu
     ASSERT_TRUE(spinUntil([&] { return !kit::screenInTransition() && page->webView().showsNativePage(); }));
     kit::WebView& web = page->webView();
     // The user logs in with a wrong password: the page answers with its form again.
-    ASSERT_TRUE(kit::simulate::tapAt(web, pageElementCentre(web, "account")));
+    ASSERT_TRUE(kit::simulate::tapAt(web, testsupport::elementCentre(web, "account")));
     kit::simulate::typeText("nobody");
-    ASSERT_TRUE(kit::simulate::tapAt(web, pageElementCentre(web, "password")));
+    ASSERT_TRUE(kit::simulate::tapAt(web, testsupport::elementCentre(web, "password")));
     kit::simulate::typeText("wrong");
-    ASSERT_TRUE(kit::simulate::tapAt(web, pageElementCentre(web, "allow")));
+    ASSERT_TRUE(kit::simulate::tapAt(web, testsupport::elementCentre(web, "allow")));
     const auto notice = [&] { return testsupport::evaluatePage(web, "document.getElementById('notice').textContent"); };
     ASSERT_TRUE(spinUntil([&] { return seen(notice()) == "用户名或密码错误" && web.canGoBack() && !web.isLoading(); }));
 
