@@ -211,7 +211,7 @@ TEST_F(VoiceRecognizerTest, ALostDeviceEndsTheAttempt) {
   startRecording();
   stepBuffers(1);
   kit::AudioQueue::simulateDeviceLoss();
-  ASSERT_TRUE(waitFor("end 100"));
+  ASSERT_TRUE(waitFor("end 100")) << testing::PrintToString(events());
   EXPECT_FALSE(Engine::get().sessionOpen());
 }
 

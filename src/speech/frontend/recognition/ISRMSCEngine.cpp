@@ -223,11 +223,16 @@ bool ISRMSCEngine::putAudioData(const char* bytes, int length) { return putData(
 bool ISRMSCEngine::putData(const char* bytes, int length, int audioStatus) {
   int epStatus = 0, recogStatus = 0;
   const std::string id = sessionId();
+  const std::uint64_t attempt = attempt_.load();
   LogManager::showLog("[MSC]QISRAudioWrite enter:%s,waveLen = %d", id.c_str(), length);
   const int code =
       QISRAudioWrite(id.c_str(), bytes, static_cast<unsigned>(length), audioStatus, &epStatus, &recogStatus);
   LogManager::showLog("[MSC]QISRAudioWrite epStatus=%d,recogStatus=%d,ret=%d", epStatus, recogStatus, code);
   if (audioStatus != kAudioMore) return code == 0;
+  // An attempt cancelled (or ended) while this write ran drops the write's outcome: its session was
+  // ended under it, and the refusal that follows must not replace the end code already given (a
+  // lost recorder told as an unknown session).
+  if (completing_.load() || attempt_.load() != attempt) return false;
   if (code != 0) {
     errorGetResult(code);
     return false;
