@@ -79,7 +79,8 @@ void ChefCookListViewController::setupWithChefType(const std::string& chefType, 
 
   if (!url || NetworkUnit::sharedInstance().networkStatus() == NetworkUnit::kNone) {
     if (isLoadingMore() || (isLoadingNew() && !items().empty())) showAlertWithNoNetwork();
-    if (!showCachedPage(path)) endLoadingWithFailure();
+    // The all-recipes page would have refreshed its cached copy: that refresh failed too.
+    endPageOffline(path, cachePolicy == kCacheFirst && chefType.empty());
     return;
   }
   if (cachePolicy == kCacheFirst) {

@@ -154,7 +154,7 @@ void ChefUserViewController::getCookListWithUid(const std::string& uid, int page
   const std::optional<std::string> url = NetworkUtils::creatRequestUrl(path);
   if (!url || !online()) {
     showAlertWithNoNetwork();
-    if (!showCachedPage(path)) endLoadingWithFailure();
+    endPageOffline(path);
     return;
   }
   if (cachePolicy == kCacheFirst) {

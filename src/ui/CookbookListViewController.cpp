@@ -307,6 +307,12 @@ void CookbookListViewController::endLoadingWithFailure() {
   if (refreshOfShownList) showRefreshFailure(true);
 }
 
+void CookbookListViewController::endPageOffline(const std::string& path, bool refreshesBehind) {
+  const bool refresh = isLoadingNew_ && (refreshesBehind || !items_.empty());
+  if (!showCachedPage(path)) return endLoadingWithFailure();
+  if (refresh) showRefreshFailure(true);
+}
+
 void CookbookListViewController::refreshFailed() {
   // A page under way tells its own ending.
   if (items_.empty() || isLoadingNew_ || isLoadingMore_) return;

@@ -116,6 +116,11 @@ class CookbookListViewController : public RequestUIViewController,
   // then says it failed and offers a retry instead of "nothing found"; a list a new first page was
   // to replace stays, with the strip of refreshFailed() over it.
   void endLoadingWithFailure();
+  // A page that cannot be asked for (offline): its cached copy of `path` shows when there is one,
+  // else the page ends as failed. A refresh of a list shown did not happen either way, and the strip
+  // of refreshFailed() says so over the list; `refreshesBehind` counts a first page that would have
+  // been refreshed behind its cached copy (the all-recipes page) as such a refresh.
+  void endPageOffline(const std::string& path, bool refreshesBehind = false);
   // The last page failed and nothing has been shown since.
   bool loadFailed() const { return loadFailed_; }
   // Drops every listed record (and forgets their ids); `total` 0. The table is not reloaded.

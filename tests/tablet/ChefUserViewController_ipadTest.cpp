@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "TabletFixture.h"
+#include "kit/Timer.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
@@ -128,6 +132,63 @@ TEST_F(ChefUserViewController_ipadTest, ALaterPageDropsRepeatsAndPullsThatCannot
   // Neither pull asks.
   testsupport::spinFor(std::chrono::milliseconds(100));
   EXPECT_EQ(pageRequests(), before);
+}
+
+// A pull over the recipes shown that ends without a list, whatever the way (no network, no answer,
+// an error status, a reply that does not read): the recipes stay, a strip over them says the load
+// failed, nothing turns, and a tap on the strip loads the first page again.
+TEST_F(ChefUserViewController_ipadTest, AFailedPullOverTheRecipesShownIsToldWithARetry) {
+  struct Failure {
+    const char* name;
+    std::optional<standins::Fault> fault;  // none: no network
+    const char* alert;                     // what the screen alerts once, if anything
+  };
+  const Failure failures[] = {{"offline", std::nullopt, RequestUIViewController::kNoNetworkTitle},
+                              {"no answer", standins::Fault::Drop, RequestUIViewController::kRequestFailedTitle},
+                              {"an error status", standins::Fault::Status, nullptr},
+                              {"a reply that does not read", standins::Fault::NotXml, nullptr}};
+  // One failure on a page of its own; a row that fails ends there, and the next runs.
+  const auto tryRow = [&](const Failure& failure) {
+    ChefUserViewController_ipad& page = open();
+    ASSERT_TRUE(spinUntil([&] { return page.infoRequestFinish() && !page.items().empty() && !page.isLoadingNew(); }));
+    const std::string shownFirst = page.items().front().cbId;
+    const auto stripShown = [&] {
+      kit::simulate::layoutAll();
+      return uitest::findLabel(page.tableView(), CookbookListViewController::kLoadFailedText);
+    };
+    if (failure.fault) {
+      standin().misbehaviour().add({.fault = *failure.fault, .match = "get_cookbook_by_uid", .times = -1});
+    } else {
+      setNetwork("none");
+    }
+    if (failure.alert) kit::AlertView::queueAnswer(0);  // the user closes it
+    const std::size_t alertsBefore = failure.alert ? static_cast<std::size_t>(alertsTitled(failure.alert)) : 0;
+    const kit::Point top = page.tableView().convertPointTo({300, 40}, nullptr);
+    ASSERT_TRUE(kit::simulate::drag(top, {top.x, top.y + 200}, 20, 0.4));
+    ASSERT_TRUE(spinUntil([&] { return stripShown() != nullptr && !page.isLoadingNew(); })) << page.view().dumpTree();
+    EXPECT_EQ(page.items().front().cbId, shownFirst) << "the recipes shown stay";
+    if (failure.alert) {
+      EXPECT_EQ(static_cast<std::size_t>(alertsTitled(failure.alert)), alertsBefore + 1);
+    }
+    EXPECT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty() && kit::runningTimers().empty(); }))
+        << kit::runningTimers().size() << " timers run under the failure";
+    EXPECT_EQ(page.refreshHeader()->state(), kit::RefreshState::Normal);
+
+    setNetwork("wifi");
+    standin().misbehaviour().clear();
+    const std::size_t asked = pageRequests();
+    ASSERT_TRUE(kit::simulate::tap(*stripShown()));
+    ASSERT_TRUE(spinUntil([&] { return pageRequests() > asked && !page.isLoadingNew(); }));
+    EXPECT_EQ(stripShown(), nullptr);
+    EXPECT_EQ(page.items().front().cbId, shownFirst);
+  };
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.name);
+    tryRow(failure);
+    kit::AlertView::clearAnswers();
+    setNetwork("wifi");
+    standin().misbehaviour().clear();
+  }
 }
 
 TEST_F(ChefUserViewController_ipadTest, OfflineWithNothingCachedTheOverlayStillGoes) {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "../screens/BrowseFixture.h"
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/NotificationCenter.h"
 #include "kit/Timer.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Orientation.h"
@@ -163,6 +165,76 @@ TEST_F(CategoryScreenTest, AHeldRefreshOverACachedPageIsToldWithARetry) {
   ASSERT_TRUE(waitUntil([&] { return all.items().front().cbId != "x1"; })) << "the retry brought the service's list";
   EXPECT_FALSE(failureShown());
   EXPECT_EQ(askedCategories(), (std::vector<std::string>{"", ""}));
+}
+
+// Every refresh of the all-recipes page over what it shows (the one behind its cached copy as it
+// opens, a pull, the return to the foreground) that ends without a list, whatever the way (no
+// network, no answer, an error status, a reply that does not read): the grid stays, a strip over it
+// says the load failed, nothing turns, and a tap on the strip brings the service's list.
+TEST_F(CategoryScreenTest, EveryFailedRefreshOverTheAllPageIsToldWithARetry) {
+  enum class Road { Opening, Pull, Return };
+  struct Failure {
+    const char* name;
+    std::optional<standins::Fault> fault;  // none: no network
+  };
+  const Failure failures[] = {{"offline", std::nullopt},
+                              {"no answer", standins::Fault::Drop},
+                              {"an error status", standins::Fault::Status},
+                              {"a reply that does not read", standins::Fault::NotXml}};
+  // One road and one failure, on a screen of its own; a row that fails ends there, and the next runs.
+  const auto tryRow = [&](Road road, const Failure& failure) {
+    const auto fail = [&] {
+      if (!failure.fault) return setNetwork("none");
+      standin().misbehaviour().add({.fault = *failure.fault, .match = "get_cookbook_by_chef", .times = -1});
+    };
+    DiskCache::sharedCache().setString(pageKey(""), replyWith({{"x1", "旧菜一"}, {"x2", "旧菜二"}}));
+    if (road == Road::Opening) fail();
+    ChefCookbookViewController& screen = openCategories();
+    ChefCookListViewController& all = *screen.viewControllers()[0];
+    const auto stripShown = [&] {
+      kit::simulate::layoutAll();
+      return labelWithText(all.tableView(), CookbookListViewController::kLoadFailedText);
+    };
+    if (road != Road::Opening) {
+      ASSERT_TRUE(waitUntil([&] { return all.items().front().cbId != "x1" && standin().requests().inFlight() == 0; }))
+          << "the refresh behind the cached copy came";
+      fail();
+      // Offline the screen alerts once for a list shown; the user closes it.
+      if (!failure.fault) kit::AlertView::queueAnswer(0);
+      if (road == Road::Pull) {
+        const kit::Point top = all.tableView().convertPointTo({160, 40}, nullptr);
+        ASSERT_TRUE(kit::simulate::drag(top, {top.x, top.y + 200}, 20, 0.4));
+      } else {
+        kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
+      }
+    }
+    const std::string shownFirst = all.items().front().cbId;
+    ASSERT_TRUE(waitUntil([&] { return stripShown() != nullptr && !all.isLoadingNew(); })) << all.view().dumpTree();
+    EXPECT_EQ(all.items().front().cbId, shownFirst) << "the grid shown stays";
+    EXPECT_TRUE(waitUntil([] { return kit::AlertView::visibleAlerts().empty() && kit::runningTimers().empty(); }))
+        << kit::runningTimers().size() << " timers run under the failure";
+    EXPECT_EQ(all.refreshHeader()->state(), kit::RefreshState::Normal);
+
+    setNetwork("wifi");
+    standin().misbehaviour().clear();
+    const std::size_t asked = askedCategories().size();
+    ASSERT_TRUE(kit::simulate::tap(*stripShown()));
+    ASSERT_TRUE(waitUntil([&] { return askedCategories().size() > asked && !all.isLoadingNew(); }));
+    EXPECT_EQ(stripShown(), nullptr);
+    EXPECT_NE(all.items().front().cbId, "x1") << "the service's list";
+  };
+  const std::pair<Road, const char*> roads[] = {
+      {Road::Opening, "opening"}, {Road::Pull, "a pull"}, {Road::Return, "the return to the foreground"}};
+  for (const auto& [road, roadName] : roads) {
+    for (const Failure& failure : failures) {
+      SCOPED_TRACE(std::string(failure.name) + " on " + roadName);
+      tryRow(road, failure);
+      kit::AlertView::clearAnswers();
+      setNetwork("wifi");
+      standin().misbehaviour().clear();
+      closeStack();
+    }
+  }
 }
 
 TEST_F(CategoryScreenTest, OfflineShowsCachedPagesAndAlertsOnlyWhenAskedForMore) {

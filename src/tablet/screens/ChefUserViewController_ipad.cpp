@@ -258,7 +258,7 @@ void ChefUserViewController_ipad::getCookListWithUid(const std::string& uid, int
   const auto url = NetworkUtils::creatRequestUrl(path);
   if (!url) {
     showAlertWithNoNetwork();
-    if (!showCachedPage(path)) endLoading();
+    endPageOffline(path);
     return;
   }
   if (cachePolicy == kCacheFirst) {
