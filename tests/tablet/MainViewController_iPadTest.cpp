@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "TabletFixture.h"
 #include "kit/NotificationCenter.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Popover.h"
@@ -226,18 +228,39 @@ TEST_F(MainViewController_iPadTest, AHeldRefreshOverACachedRowIsToldWithARetry) 
   EXPECT_FALSE(kit::ProgressHud::isVisible());
 }
 
-// A fresh reply that is no usable list, or none at all, over a cached row: the strip, no alert.
+// A fresh reply that is no usable list, or none at all, or no network, over a cached row: the
+// strip, no failure alert (offline, the no-network alert once), nothing turning under it.
 TEST_F(MainViewController_iPadTest, AFailedRefreshOverACachedRowShowsTheStrip) {
-  for (standins::Fault fault : {standins::Fault::NotXml, standins::Fault::Status, standins::Fault::Drop}) {
-    SCOPED_TRACE(static_cast<int>(fault));
+  const std::optional<standins::Fault> failures[] = {standins::Fault::NotXml, standins::Fault::ResultFail,
+                                                     standins::Fault::Status, standins::Fault::Drop, std::nullopt};
+  // One failure on a home of its own; a row that fails ends there, and the next runs.
+  const auto tryRow = [&](const std::optional<standins::Fault>& fault) {
     ASSERT_TRUE(DiskCache::sharedCache().setString(wifiKey(), replyWith("cbX")));
-    standin().misbehaviour().add({fault, {}, kHomePath, -1});
+    if (fault) {
+      standin().misbehaviour().add({*fault, {}, kHomePath, -1});
+    } else {
+      setNetwork("none");
+      kit::AlertView::queueAnswer(0);  // the no-network alert, closed by the user
+    }
+    const int noNetworkAlerts = alertsTitled(RequestUIViewController::kNoNetworkTitle);
     MainViewController_iPad& home = showHome();
     ASSERT_TRUE(spinUntil([&] { return !home.refreshFailedStrip().isHidden(); }));
     EXPECT_EQ(home.cookItems().front().cbId, "cbX");
     EXPECT_TRUE(home.retryView().isHidden());
     EXPECT_EQ(alertsTitled(RequestUIViewController::kRequestFailedTitle), 0);
+    EXPECT_EQ(alertsTitled(RequestUIViewController::kNoNetworkTitle), noNetworkAlerts + (fault ? 0 : 1));
+    kit::simulate::layoutAll();
+    EXPECT_TRUE(spinUntil([] {
+      return seen(kit::AlertView::visibleAlerts().size() + kit::runningTimers().size()) == 0;
+    })) << "an alert stays or a timer runs under the failure";
+    EXPECT_FALSE(kit::ProgressHud::isVisible());
+  };
+  for (const std::optional<standins::Fault>& fault : failures) {
+    SCOPED_TRACE(fault ? static_cast<int>(*fault) : -1);  // -1: offline
+    tryRow(fault);
+    kit::AlertView::clearAnswers();
     standin().misbehaviour().clear();
+    setNetwork("wifi");
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "HomeFixture.h"
 #include "kit/Clock.h"
@@ -233,6 +234,61 @@ TEST_F(HomeTest, AHeldRefreshOverCachedRecipesIsToldWithARetry) {
   EXPECT_TRUE(home.refreshFailedStrip().isHidden());
   EXPECT_TRUE(spinUntil([] { return seen(kit::runningTimers().size()) == 0; })) << "the spinner stopped";
   EXPECT_EQ(alertsTitled(kFailed), 0);
+}
+
+// Every way a refresh over cached recipes ends without a list (no network, no answer, an error
+// status, a reply that does not read, one the service marks failed): the recipes stay under the
+// strip, nothing turns, and only no network alerts (the strip tells the rest); a tap loads again.
+TEST_F(HomeTest, EveryFailedRefreshOverCachedRecipesShowsTheStrip) {
+  struct Failure {
+    const char* name;
+    std::optional<standins::Fault> fault;  // none: no network
+  };
+  const Failure failures[] = {{"offline", std::nullopt},
+                              {"no answer", standins::Fault::Drop},
+                              {"an error status", standins::Fault::Status},
+                              {"a reply that does not read", standins::Fault::NotXml},
+                              {"a failed result", standins::Fault::ResultFail}};
+  // One failure on a home of its own; a row that fails ends there, and the next runs.
+  const auto tryRow = [&](const Failure& failure) {
+    DiskCache::sharedCache().setString(wifiKey(), replyWith({{"cbX", "旧菜"}, {"cbY", "旧菜二"}}),
+                                       DiskCache::kRecipeListLifetime);
+    if (failure.fault) {
+      standin().misbehaviour().add({.fault = *failure.fault, .match = "get_recommend", .times = -1});
+    } else {
+      setNetwork("none");
+      kit::AlertView::queueAnswer(0);  // the no-network alert, closed by the user
+    }
+    const int noNetworkAlerts = alertsTitled(RequestUIViewController::kNoNetworkTitle);
+    MainViewController& home = showHome();
+    ASSERT_TRUE(spinUntil([&] { return !home.refreshFailedStrip().isHidden(); }));
+    EXPECT_EQ(home.cookItems().front().cbId, "cbX") << "the cached recipes stay";
+    EXPECT_TRUE(home.retryView().isHidden());
+    EXPECT_EQ(alertsTitled(kFailed), 0) << "the strip tells the failure";
+    EXPECT_EQ(alertsTitled(RequestUIViewController::kNoNetworkTitle), noNetworkAlerts + (failure.fault ? 0 : 1));
+    EXPECT_TRUE(spinUntil([] {
+      return seen(kit::AlertView::visibleAlerts().size() + kit::runningTimers().size()) == 0;
+    })) << "an alert stays or a timer runs under the failure";
+
+    setNetwork("wifi");
+    standin().misbehaviour().clear();
+    ASSERT_TRUE(kit::simulate::tap(home.refreshFailedStrip()));
+    ASSERT_TRUE(waitForRecipes(10)) << "the retry brought the service's recipes";
+    EXPECT_TRUE(home.refreshFailedStrip().isHidden());
+    // Kept on a worker: the next row's cached recipes go in after it.
+    ASSERT_TRUE(spinUntil([&] {
+      const auto kept = DiskCache::sharedCache().stringForKey(wifiKey());
+      return kept && kept->find("cbX") == std::string::npos;
+    })) << "the retry's recipes were kept";
+  };
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.name);
+    tryRow(failure);
+    kit::AlertView::clearAnswers();
+    setNetwork("wifi");
+    standin().misbehaviour().clear();
+    closeHome();
+  }
 }
 
 // "UpdateWhenEnterForeground" reloads without the progress overlay.
