@@ -14,6 +14,7 @@
 #include "SearchScreensFixture.h"
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
+#include "kit/WorkUnderway.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
@@ -366,10 +367,11 @@ TEST_F(SearchScreenTest, TheMicrophoneLeavesTheFieldWhileTyping) {
 }
 
 // Twenty characters typed quickly: every request but the last is cancelled, so at most one answer
-// reaches the screen (the stand-in counts the answers that found the client still waiting).
+// reaches the screen (the stand-in counts the answers that found the client still waiting). The
+// stand-in holds every answer until the earlier requests have ended, however slowly the typing ran.
 TEST_F(SearchScreenTest, QuickTypingLeavesOneTipsRequestStanding) {
   SearchViewController& screen = open();
-  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), kTipsPath, -1});
+  standin().misbehaviour().add({standins::Fault::Hold, {}, kTipsPath, -1});
   ASSERT_TRUE(screen.searchBar().becomeFirstResponderOfField());
   const std::string text = "鸡蛋豆腐排骨南瓜土豆茄子面条蛋糕红烧肉鱼汤";
   std::size_t offset = 0;
@@ -380,16 +382,20 @@ TEST_F(SearchScreenTest, QuickTypingLeavesOneTipsRequestStanding) {
     kit::processEvents();
   }
   EXPECT_EQ(screen.searchBar().text(), text.substr(0, 60));
-  ASSERT_TRUE(spinUntil([&] { return !screen.spinner().isAnimating(); }));
-  // Cancelled requests may still reach the stand-in, in any order and after the last one: wait until
-  // every request it got has had its delayed answer delivered or abandoned.
   auto& log = standin().requests();
-  ASSERT_TRUE(spinUntil(
-      [&] { return log.delayedAnswersDelivered() + log.delayedAnswersAbandoned() == requestsEnding(kTipsPath); }));
-  EXPECT_EQ(log.delayedAnswersDelivered(), 1u);  // the last one; every other was cancelled
-  const auto sent = log.withPathEnding(kTipsPath);
-  EXPECT_TRUE(
-      std::any_of(sent.begin(), sent.end(), [&](const auto& r) { return r.param("keyword") == text.substr(0, 60); }));
+  const auto askedForAll = [&] {
+    const auto sent = log.withPathEnding(kTipsPath);
+    return std::any_of(sent.begin(), sent.end(),
+                       [&](const auto& r) { return r.param("keyword") == text.substr(0, 60); });
+  };
+  // Only the last request is left: every earlier one ended (its connection closed) with no answer.
+  ASSERT_TRUE(spinUntil(askedForAll));
+  ASSERT_TRUE(spinUntil([&] { return seen(kit::httpRequestsUnderway()) == 1; }));
+  standin().misbehaviour().clear();  // the held answers go now
+  ASSERT_TRUE(spinUntil([&] { return !screen.spinner().isAnimating(); }));
+  ASSERT_TRUE(spinUntil([&] { return seen(log.delayedAnswersDelivered()) == 1; }));
+  // Cancelled requests may still reach the stand-in late; none of them finds the client waiting.
+  EXPECT_EQ(log.delayedAnswersDelivered(), 1u);
 }
 
 // The history lists keywords newest first with their first day; a keyword searched again keeps its
