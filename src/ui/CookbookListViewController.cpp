@@ -326,8 +326,15 @@ void CookbookListViewController::showRefreshFailure(bool show) {
                                                      lifeGuard(), [this] { retryRefresh(); });
     refreshFailedStrip_->setHidden(false);
   }
-  const std::shared_ptr<kit::View>& header = show ? refreshFailedStrip_ : headerSpacer_;
-  if (tableView_->tableHeaderView() != header.get()) tableView_->setTableHeaderView(header);
+  // The strip stands in for the table's own header (the spacer, or a page's own) and gives it back.
+  kit::View* current = tableView_->tableHeaderView();
+  if (show && current != refreshFailedStrip_.get()) {
+    headerUnderStrip_ = current ? current->shared_from_this() : nullptr;
+    tableView_->setTableHeaderView(refreshFailedStrip_);
+  } else if (!show && current == refreshFailedStrip_.get()) {
+    tableView_->setTableHeaderView(std::move(headerUnderStrip_));
+    headerUnderStrip_ = nullptr;
+  }
 }
 
 void CookbookListViewController::retryRefresh() {

@@ -228,6 +228,8 @@ class CookbookListViewController : public RequestUIViewController,
   std::shared_ptr<kit::TableView> tableView_;
   std::shared_ptr<kit::View> headerSpacer_;
   std::shared_ptr<kit::View> refreshFailedStrip_;
+  // The table's header while the strip takes its place.
+  std::shared_ptr<kit::View> headerUnderStrip_;
   std::shared_ptr<kit::ActivityIndicator> spinner_;
   std::shared_ptr<kit::RefreshTableHeaderView> refreshHeader_;
 

@@ -136,7 +136,8 @@ TEST_F(ChefUserViewController_ipadTest, ALaterPageDropsRepeatsAndPullsThatCannot
 
 // A pull over the recipes shown that ends without a list, whatever the way (no network, no answer,
 // an error status, a reply that does not read): the recipes stay, a strip over them says the load
-// failed, nothing turns, and a tap on the strip loads the first page again.
+// failed, nothing turns, and a tap on the strip loads the first page again, the strip giving the
+// table its own header back.
 TEST_F(ChefUserViewController_ipadTest, AFailedPullOverTheRecipesShownIsToldWithARetry) {
   struct Failure {
     const char* name;
@@ -152,6 +153,7 @@ TEST_F(ChefUserViewController_ipadTest, AFailedPullOverTheRecipesShownIsToldWith
     ChefUserViewController_ipad& page = open();
     ASSERT_TRUE(spinUntil([&] { return page.infoRequestFinish() && !page.items().empty() && !page.isLoadingNew(); }));
     const std::string shownFirst = page.items().front().cbId;
+    const kit::View* ownHeader = page.tableView().tableHeaderView();
     const auto stripShown = [&] {
       kit::simulate::layoutAll();
       return uitest::findLabel(page.tableView(), CookbookListViewController::kLoadFailedText);
@@ -180,6 +182,7 @@ TEST_F(ChefUserViewController_ipadTest, AFailedPullOverTheRecipesShownIsToldWith
     ASSERT_TRUE(kit::simulate::tap(*stripShown()));
     ASSERT_TRUE(spinUntil([&] { return pageRequests() > asked && !page.isLoadingNew(); }));
     EXPECT_EQ(stripShown(), nullptr);
+    EXPECT_EQ(page.tableView().tableHeaderView(), ownHeader) << "the page's own header is back";
     EXPECT_EQ(page.items().front().cbId, shownFirst);
   };
   for (const Failure& failure : failures) {
