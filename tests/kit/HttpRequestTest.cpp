@@ -1,6 +1,6 @@
 // HTTP requests against the recipe stand-in on loopback: each request kind, time-out, retry,
-// cancel, owner death, downloads, gzip, the synchronous form, and replies that are bad in every
-// way the stand-in can make them.
+// cancel, owner death, downloads, gzip, the synchronous form, replies that are bad in every way the
+// stand-in can make them, and raw servers that hold, stall, trickle or close mid-reply.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -878,7 +879,7 @@ TEST_F(HttpRequestTest, ARequestNeverSentWholeIsToldApartFromOneSentWholeAndUnan
 
 // A listening port that reads each request whole (its head, then the body its length announces),
 // counts it, and only then answers: with `reply`'s bytes and a close, with a reset, or not at all
-// (the connection held until the port goes).
+// (the connection held until the port goes, the test letting more bytes out on it).
 class AnsweringPort {
  public:
   enum class Then { Close, Reset, Hold };
@@ -891,6 +892,14 @@ class AnsweringPort {
   AnsweringPort& operator=(const AnsweringPort&) = delete;
   int port() const { return listener_.port(); }
   std::size_t requests() const { return requests_.load(); }
+  // The requests whose reply (`reply`'s bytes, maybe none) has been handed to the connection: a
+  // client that looks after this has them waiting on its socket.
+  std::size_t answered() const { return answered_.load(); }
+  // Sends `bytes` on every connection held so far.
+  void letOut(const std::string& bytes) {
+    std::lock_guard lock(heldMutex_);
+    for (int held : held_) (void)::send(held, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
 
  private:
   static bool readWholeRequest(int fd) {
@@ -913,15 +922,23 @@ class AnsweringPort {
     if (!readWholeRequest(fd)) return (void)::close(fd);
     ++requests_;
     (void)::send(fd, reply_.data(), reply_.size(), MSG_NOSIGNAL);
-    if (then_ == Then::Hold) return held_.push_back(fd);
-    if (then_ == Then::Reset) return resetConnection(fd);
-    ::close(fd);
+    if (then_ == Then::Hold) {
+      std::lock_guard lock(heldMutex_);
+      held_.push_back(fd);
+    } else if (then_ == Then::Reset) {
+      resetConnection(fd);
+    } else {
+      ::close(fd);
+    }
+    ++answered_;
   }
 
   std::string reply_;
   Then then_;
   std::atomic<std::size_t> requests_{0};
-  std::vector<int> held_;                                      // the accepting thread's alone until it is stopped
+  std::atomic<std::size_t> answered_{0};
+  std::mutex heldMutex_;
+  std::vector<int> held_;
   LoopbackListener listener_{[this](int fd) { answer(fd); }};  // last: it starts once the rest is made
 };
 
@@ -942,6 +959,9 @@ TEST_F(HttpRequestTest, APostWrittenWholeWithNoSoundAnswerIsUnansweredWhateverCa
       {"no status line", "<result>0000</result>\r\n", Then::Close},
       {"reset", "", Then::Reset},
       {"held past its time-out", "", Then::Hold},
+      {"a head, then silence past its time-out", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", Then::Hold},
+      {"a head and half its body, then a close",
+       "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(50, 'r'), Then::Close},
       // The service answered, so it had the post; the answer is cut off at the reply bound.
       {"a reply past its size bound", "HTTP/1.1 200 OK\r\nContent-Length: 65536\r\n\r\n" + std::string(65536, 'r'),
        Then::Close},
@@ -968,6 +988,168 @@ TEST_F(HttpRequestTest, APostWrittenWholeWithNoSoundAnswerIsUnansweredWhateverCa
     EXPECT_EQ(post->attempts(), 1);
     EXPECT_EQ(server.requests(), 1u);
   }
+}
+
+// Each kind of request the app's roads make (a recipe list, a picture to a file, a post with a
+// picture, a partner's detached post, a log-in sent once, a statistics report from a worker) against
+// each hostile server: one that takes the request and never answers, one that sends a head and
+// stalls, one that trickles a byte at a time, one that closes mid-reply. While it is held the
+// network thread sleeps until the time-out (no look every few milliseconds, however the bytes come);
+// the time-out ends it, unanswered, sent once and leaving no file; a cancel, and its owner's end,
+// wake the thread and end it at once while the clock stands still.
+TEST_F(HttpRequestTest, EveryKindOfRequestEndsAtItsBoundAgainstAHostileServerAndSleepsMeanwhile) {
+  enum class Peer { Silent, HeadThenStall, Trickle, ClosesMidReply };
+  enum class Ending { TheTimeOut, ACancel, TheOwnersEnd };
+  enum class Start { Owned, Detached, Synchronous };
+  struct Kind {
+    const char* name;
+    Start start;
+    std::function<void(kit::HttpRequest&)> setUp;
+  };
+  const auto picture = kit::Paths::caches() / "pics" / "hostile.jpg";
+  const Kind kinds[] = {
+      {"a recipe list", Start::Owned, [](kit::HttpRequest&) {}},
+      {"a picture to a file", Start::Owned,
+       [&](kit::HttpRequest& r) {
+         r.setCarriesNoSecret(true);
+         r.setDownloadDestination(picture);
+       }},
+      {"a post with a picture", Start::Owned,
+       [](kit::HttpRequest& r) {
+         r.setPostValue("content", "红烧肉");
+         r.addPostData("pic", std::string(4096, 'p'), "img.jpg", "image/jpeg");
+       }},
+      {"a partner's detached post", Start::Detached,
+       [](kit::HttpRequest& r) { r.setPostBody("--b\r\nstatus\r\n--b--\r\n", "multipart/form-data; boundary=b"); }},
+      {"a log-in sent once", Start::Owned, [](kit::HttpRequest& r) { r.setSentOnce(true); }},
+      {"a statistics report from a worker", Start::Synchronous,
+       [](kit::HttpRequest& r) { r.setPostValue("event", "open"); }},
+  };
+  const auto name = [](Peer peer) {
+    switch (peer) {
+      case Peer::Silent:
+        return "that never answers";
+      case Peer::HeadThenStall:
+        return "that sends a head and stalls";
+      case Peer::Trickle:
+        return "that trickles";
+      case Peer::ClosesMidReply:
+        return "that closes mid-reply";
+    }
+    return "";
+  };
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4096\r\n\r\n";
+  const auto sleepsFor = [](int fromMs, int toMs) {
+    return spinUntil([&] {
+      const int ms = networkThreadPollMs();
+      return holds(ms > fromMs && ms <= toMs) << "asleep for " << ms << " ms";
+    });
+  };
+
+  for (const Kind& kind : kinds) {
+    for (const Peer peer : {Peer::Silent, Peer::HeadThenStall, Peer::Trickle, Peer::ClosesMidReply}) {
+      for (const Ending ending : {Ending::TheTimeOut, Ending::ACancel, Ending::TheOwnersEnd}) {
+        if (peer == Peer::ClosesMidReply && ending != Ending::TheTimeOut) continue;  // it ends by itself
+        if (ending == Ending::TheOwnersEnd && kind.start != Start::Owned) continue;
+        SCOPED_TRACE(std::string(kind.name) + ", a server " + name(peer) + ", ended by " +
+                     (ending == Ending::TheTimeOut ? "the time-out"
+                      : ending == Ending::ACancel  ? "a cancel"
+                                                   : "its owner"));
+        SteppedTimeouts timeouts;
+        const bool stalls = peer != Peer::ClosesMidReply;
+        AnsweringPort server(peer == Peer::Silent           ? ""
+                             : peer == Peer::ClosesMidReply ? head + std::string(2048, 'r')
+                                                            : head,
+                             stalls ? AnsweringPort::Then::Hold : AnsweringPort::Then::Close);
+        ASSERT_GT(server.port(), 0);
+        auto request = kit::HttpRequest::create("http://127.0.0.1:" + std::to_string(server.port()) + "/hostile");
+        kind.setUp(*request);
+        request->setTimeout(60s);
+        request->setDeadline(90s);
+        auto owner = std::make_unique<kit::LifeGuard>();
+        std::shared_ptr<Outcome> outcome;
+        std::atomic<bool> synchronousEnded{false};
+        kit::Result<kit::HttpResponse> synchronousResult = kit::fail(kit::ErrorCode::Other, "not run");
+        std::thread worker;
+        if (kind.start == Start::Synchronous) {
+          worker = std::thread([&] {
+            synchronousResult = request->startSynchronous();
+            synchronousEnded = true;
+          });
+        } else if (kind.start == Start::Owned) {
+          outcome = startWatched(request, *owner);
+        } else {
+          outcome = std::make_shared<Outcome>();
+          request->onFinished = [outcome](kit::HttpRequest&) { outcome->finished = true; };
+          request->onFailed = [outcome](kit::HttpRequest&) { outcome->failed = true; };
+          request->startDetached();
+        }
+        const auto ended = [&] {
+          return kind.start == Start::Synchronous ? synchronousEnded.load()
+                                                  : outcome->done() || kit::httpRequestsUnderway() == 0;
+        };
+        const auto finish = [&] {
+          if (worker.joinable()) {
+            if (!synchronousEnded) request->cancel();
+            worker.join();
+          }
+        };
+
+        if (!spinUntil([&] { return seen(server.answered()) == 1; })) {
+          finish();
+          FAIL() << "the request never reached the server whole";
+        }
+        if (stalls) {
+          // Held with whatever it was sent waiting on its socket: asleep until the time-out.
+          EXPECT_TRUE(sleepsFor(59000, 60001));
+          if (peer == Peer::Trickle) {
+            server.letOut("t");
+            EXPECT_TRUE(spinUntil([&] { return seen(request->bytesReceived()) == 1; }));
+            EXPECT_TRUE(sleepsFor(59000, 60001)) << "a byte is no progress: the time-out stands";
+          }
+          EXPECT_FALSE(ended());
+          if (ending == Ending::ACancel) request->cancel();
+          if (ending == Ending::TheOwnersEnd) owner.reset();
+          if (ending == Ending::TheTimeOut) {
+            timeouts.clock.advance(30s);
+            if (peer == Peer::Trickle) {
+              server.letOut("t");
+              EXPECT_TRUE(spinUntil([&] { return seen(request->bytesReceived()) == 2 || ended(); }));
+            }
+            EXPECT_TRUE(sleepsFor(29000, 30001));
+            EXPECT_FALSE(ended());
+            timeouts.clock.advance(30001ms);
+          }
+        }
+        // The clock stands still but for the time-out's own step: only a wake-up ends it.
+        EXPECT_TRUE(spinUntil([&] { return ended(); }));
+        finish();
+        ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
+        EXPECT_EQ(server.requests(), 1u) << "sent again";
+        EXPECT_FALSE(std::filesystem::exists(picture)) << "a file was left of a reply never whole";
+        if (ending != Ending::TheTimeOut) {
+          if (kind.start == Start::Synchronous) {
+            ASSERT_FALSE(synchronousResult);
+            EXPECT_EQ(synchronousResult.error().code, kit::ErrorCode::Cancelled);
+          } else {
+            EXPECT_FALSE(outcome->done()) << "a stopped request called its owner";
+          }
+          continue;
+        }
+        const std::optional<kit::Error> error =
+            kind.start == Start::Synchronous
+                ? (synchronousResult ? std::nullopt : std::optional<kit::Error>(synchronousResult.error()))
+                : request->error();
+        if (kind.start != Start::Synchronous) {
+          EXPECT_TRUE(outcome->failed);
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, kit::ErrorCode::Unanswered) << error->describe();
+        EXPECT_EQ(request->attempts(), 1);
+      }
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(picture.parent_path())) << "a partial download was left behind";
 }
 
 TEST_F(HttpRequestTest, SynchronousFormWorksOnABackgroundThread) {
