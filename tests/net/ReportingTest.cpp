@@ -305,6 +305,7 @@ const UploadReply kUploadReplies[] = {
     {"200 with another result", standins::Fault::ResultFail, false, true},
     {"500", standins::Fault::Status, false, true},
     {"no answer once sent whole: it may have been taken", standins::Fault::Drop, true, false},
+    {"half a reply, then a close: it may have been taken", standins::Fault::CloseEarly, true, false},
 };
 constexpr const char* kPortalPageText = "Service temporarily unavailable";  // what Fault::NotXml answers
 

@@ -292,8 +292,9 @@ TEST_F(SendViewSendingTest, ARetryGoesOnlyWhereTheShareFailed) {
 }
 
 // A network that took the post whole and never answered soundly (its connection reset after it,
-// its answer held past the post's time-out, or an answer larger than the post's reply bound, cut
-// off there) may have posted: the alert says so, naming it, and the
+// its answer held past the post's time-out, an answer larger than the post's reply bound, cut off
+// there, half an answer and a close, or an answer trickled past the post's deadline) may have
+// posted: the alert says so, naming it, and the
 // screen leaves it out of a retry as it does the networks that posted, so that no press posts it
 // twice without the user picking it again. Each service has the post once.
 TEST_F(SendViewSendingTest, APostSentWholeAndUnansweredIsLeftOutOfARetry) {
@@ -308,10 +309,14 @@ TEST_F(SendViewSendingTest, APostSentWholeAndUnansweredIsLeftOutOfARetry) {
                   {"QQ空间", "qzone", Screen::kQZone, "share/add_share"}};
   testsupport::SteppedTimeouts timeouts;
   for (const auto& network : networks) {
-    for (const standins::Fault fault : {standins::Fault::Swallow, standins::Fault::Hold, standins::Fault::Huge}) {
-      SCOPED_TRACE(std::string(network.name) + (fault == standins::Fault::Hold   ? ", held"
-                                                : fault == standins::Fault::Huge ? ", past its reply bound"
-                                                                                 : ", reset"));
+    for (const standins::Fault fault : {standins::Fault::Swallow, standins::Fault::Hold, standins::Fault::Huge,
+                                        standins::Fault::CloseEarly, standins::Fault::Trickle}) {
+      SCOPED_TRACE(std::string(network.name) + (fault == standins::Fault::Hold         ? ", held"
+                                                : fault == standins::Fault::Huge       ? ", past its reply bound"
+                                                : fault == standins::Fault::CloseEarly ? ", closed mid-reply"
+                                                : fault == standins::Fault::Trickle    ? ", trickled"
+                                                                                       : ", reset"));
+      const bool outlasts = fault == standins::Fault::Hold || fault == standins::Fault::Trickle;
       kit::AlertView::clearShownLog();
       logInToQZone();
       auto& switches = network.index == Screen::kVanu      ? recipe_->misbehaviour()
@@ -319,15 +324,20 @@ TEST_F(SendViewSendingTest, APostSentWholeAndUnansweredIsLeftOutOfARetry) {
                        : network.index == Screen::kTencent ? tencent_->misbehaviour()
                                                            : qq_->misbehaviour();
       // Larger than any post's reply bound (the partners' 2 MiB, the shared 16 MiB).
-      switches.add({.fault = fault, .match = network.path, .times = -1, .partBytes = 32l << 20});
+      standins::Misbehaviour misbehaviour{.fault = fault, .match = network.path, .times = -1, .partBytes = 32l << 20};
+      if (fault == standins::Fault::Trickle) {
+        misbehaviour.delay = std::chrono::seconds(1);
+        misbehaviour.partBytes = standins::kOutlastingTrickleBytes;
+      }
+      switches.add(misbehaviour);
       Screen& screen = open();
       const Posts before = posts();
       std::set<std::string> earlierJobs;  // kept for a resend by the cases before
       for (const auto& job : SendBlogOperationQueue::sharedInstance().sendBlogInfos()) earlierJobs.insert(job.first);
       ASSERT_TRUE(kit::simulate::tap(screen.sendButton()));
-      // Held: every service has the post and the other three networks have answered; then the
-      // time-out runs out.
-      if (fault == standins::Fault::Hold) {
+      // Held (or trickled): every service has the post and the other three networks have answered;
+      // then the time-out and the deadline run out.
+      if (outlasts) {
         ASSERT_TRUE(spinUntil([&] {
           const Posts now = posts();
           const bool allHaveIt = now.vanu + now.sina + now.tencent + now.qzone ==

@@ -609,8 +609,9 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedPostEndsInOneMessage) {
   }
 }
 
-// A service (or a proxy before it) that took the post and then reset the connection, or held its
-// answer past the post's time-out, may have posted it: the post goes on the wire once, and the
+// A service (or a proxy before it) that took the post and then reset the connection, held its
+// answer past the post's time-out, closed it mid-answer or trickled its answer past the post's
+// deadline, may have posted it: the post goes on the wire once, and the
 // composer says it may be there already (naming the recipe and the network), never that it failed.
 // The first share of each network leaves a kept-alive connection to it, as the screens' requests
 // before a share do.
@@ -625,8 +626,12 @@ TEST_F(BlogQuickSendViewControllerTest, APostSentWholeAndUnansweredMayHavePosted
                   {"QQ空间", Composer::kQZone, "share/add_share"}};
   testsupport::SteppedTimeouts timeouts;
   for (const auto& network : networks) {
-    for (const standins::Fault fault : {standins::Fault::Swallow, standins::Fault::Hold}) {
-      SCOPED_TRACE(std::string(network.name) + (fault == standins::Fault::Hold ? ", held" : ", reset"));
+    for (const standins::Fault fault :
+         {standins::Fault::Swallow, standins::Fault::Hold, standins::Fault::CloseEarly, standins::Fault::Trickle}) {
+      SCOPED_TRACE(std::string(network.name) + (fault == standins::Fault::Hold         ? ", held"
+                                                : fault == standins::Fault::CloseEarly ? ", closed mid-reply"
+                                                : fault == standins::Fault::Trickle    ? ", trickled"
+                                                                                       : ", reset"));
       logInToVanu();
       logInToQZone();
       auto count = [&] {
@@ -643,10 +648,17 @@ TEST_F(BlogQuickSendViewControllerTest, APostSentWholeAndUnansweredMayHavePosted
       expectResultThenRemoval(Composer::kSucceeded);
       kit::AlertView::clearShownLog();
       const std::size_t before = count();
-      switches.add({.fault = fault, .match = network.path, .times = -1});
+      standins::Misbehaviour misbehaviour{.fault = fault, .match = network.path, .times = -1};
+      if (fault == standins::Fault::Trickle) {
+        misbehaviour.delay = std::chrono::seconds(1);
+        misbehaviour.partBytes = standins::kOutlastingTrickleBytes;
+      }
+      switches.add(misbehaviour);
       openForRecipe(network.type, "红烧肉", "", "");
       ASSERT_TRUE(spinUntil([&] { return seen(count()) == before + 1; }));
-      if (fault == standins::Fault::Hold) timeouts.clock().advance(std::chrono::hours(1));  // past its deadline
+      if (fault == standins::Fault::Hold || fault == standins::Fault::Trickle) {
+        timeouts.clock().advance(std::chrono::hours(1));  // past its deadline
+      }
       expectAlertAloneThenRemoval();
       EXPECT_EQ(alertMessages(),
                 std::vector<std::string>{std::string(Composer::kMayHavePostedTitle) + "|" + network.name +
