@@ -1,6 +1,7 @@
 // Request/response exchanges with the speech stand-in: MSSP round trips in both header forms,
 // keep-alive and "Connection: close", statuses, broken and lost replies, resending after a
 // reset, a stop from another thread, the server list and the speed probe, and reply checks.
+#include "LoopbackPeer.h"
 #include "StandinFixture.h"
 
 #include <atomic>
@@ -156,6 +157,51 @@ TEST_F(Exchange, AStopFromAnotherThreadEndsTheWaitForAReply) {
   EXPECT_TRUE(request_seen.load());
   EXPECT_EQ(send_http_message(request.get(), link_, &config_, {}), MSC_ERR_TIMEOUT) << "stopped: nothing is sent";
   link_->stop.store(0);
+}
+
+// A server that takes the request and then never answers, sends a head and stalls, or trickles
+// its body a byte at a time: the exchange ends with the time-out counted from its start (a trickle
+// does not stretch it), or at once when another thread stops it, and drops the connection, whose
+// late bytes must not pass for the next reply.
+TEST_F(Exchange, AHostileServerEndsTheExchangeAtItsTimeOutOrAtAStop) {
+  enum class Peer { Silent, HeadThenStall, Trickle };
+  const char *names[] = {"never answers", "sends a head and stalls", "trickles"};
+  for (const Peer peer : {Peer::Silent, Peer::HeadThenStall, Peer::Trickle}) {
+    for (const bool stopped : {false, true}) {
+      SCOPED_TRACE(std::string(names[static_cast<int>(peer)]) + (stopped ? ", stopped" : ", timed out"));
+      LoopbackPeer server;
+      config_.server_port = server.port();
+      config_.timeout = stopped ? 10000 : 600;
+      std::atomic<bool> ended{false};
+      // Stopped from this thread once the request came whole and the first of the reply went.
+      std::thread hostile([&] {
+        const int fd = server.accept();
+        if (fd < 0 || read_head(fd, 5s).empty()) return;
+        if (peer != Peer::Silent) write_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+        if (stopped) link_->stop.store(1);
+        // A byte every 50 ms for as long as the exchange runs, and at most 5 s.
+        for (int byte = 0; peer == Peer::Trickle && !ended.load() && byte < 100; ++byte) {
+          write_all(fd, "t");
+          std::this_thread::sleep_for(50ms);
+        }
+      });
+      request_ptr request = make_request({{"cmd", "grs"}});
+      response_ptr response = make_response();
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(exchange(request.get(), response.get()), MSC_ERR_TIMEOUT);
+      const uint32_t took = ms_since(start);
+      ended.store(true);
+      hostile.join();
+      if (stopped) {
+        EXPECT_LT(took, 8000u) << "the stop, not the time-out of 10 s, ended the wait";
+      } else {
+        EXPECT_GE(took, 595u) << "the engine's tick counts whole milliseconds";
+        EXPECT_LT(took, 5000u) << "the time-out ended the wait";
+      }
+      EXPECT_EQ(link_->connected, 0) << "a late reply must not pass for the next one's";
+      link_->stop.store(0);
+    }
+  }
 }
 
 TEST_F(Exchange, ServerListAndSpeedProbeAreServed) {
