@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "kit/Clock.h"
 #include "speech/frontend/ScriptedEngine.h"
@@ -180,6 +181,52 @@ TEST_F(ISRMSCEngineTest, ACancelThatMeetsAPollCompletesOnceAndDropsThatPoll) {
   testsupport::spinFor(100ms);  // the late result would be reported within it
   EXPECT_EQ(reports_->all(), (std::vector<std::string>{"complete"}));
   EXPECT_EQ(Engine::get().sessionEnds(), 1);
+}
+
+// An answer the engine gives after its attempt was cancelled (an audio write's, a poll's made while
+// recording, a keyword list's upload's: each held in the engine until the cancel has ended the
+// session and the next attempt has begun its own) changes nothing: the cancel's completion stays
+// the attempt's one end, and the next attempt's session stays open. (A poll after the stop: above.)
+TEST_F(ISRMSCEngineTest, AnAnswerThatComesAfterACancelChangesNothing) {
+  enum class Call { Write, PollWhileRecording, KeywordUpload };
+  const char* names[] = {"an audio write", "a poll while recording", "a keyword list's upload"};
+  for (const Call call : {Call::Write, Call::PollWhileRecording, Call::KeywordUpload}) {
+    SCOPED_TRACE(names[static_cast<int>(call)]);
+    Engine::get().reset();
+    auto reports = std::make_shared<Reports>();
+    auto engine = ISRMSCEngine::create();
+    engine->setDelegate(reports);
+    engine->setEngine(call == Call::KeywordUpload ? "keywordupload" : "sms", "红烧肉,鱼", "");
+    Engine::get().holdWrites(call == Call::Write);
+    Engine::get().holdPolls(call == Call::PollWhileRecording);
+    Engine::get().holdUploads(call == Call::KeywordUpload);
+    ASSERT_EQ(engine->initialize("appid=6c2e91d7"), 0);
+    ASSERT_EQ(engine->start(), 0);
+    std::thread writer;
+    if (call != Call::KeywordUpload) {
+      Engine::get().queueWrite({0, 0, 0});  // a result may wait: the writer polls once
+      Engine::get().queuePoll({0, R"({"ws":[{"cw":[{"w":"迟到","sc":9}]}]})"});
+      writer = std::thread([&] { engine->putAudioData("\x01\x02", 2); });
+    }
+    ASSERT_TRUE(spinUntil([&] {
+      return seen(Engine::get().heldWrites() + Engine::get().heldPolls() + Engine::get().heldUploads()) == 1;
+    }));
+    engine->cancel();
+    ASSERT_TRUE(spinUntil([&] { return reports->has("complete") && !Engine::get().sessionOpen(); }));
+    engine->setEngine("sms", "", "");
+    ASSERT_EQ(engine->start(), 0) << "the next attempt";
+    Engine::get().holdWrites(false);
+    Engine::get().holdPolls(false);
+    Engine::get().holdUploads(false);
+    if (writer.joinable()) writer.join();
+    ASSERT_TRUE(spinUntil([&] { return call != Call::KeywordUpload || seen(Engine::get().answeredUploads()) == 1; }));
+    testsupport::spinFor(100ms);  // what the late answer would tell or end, it would within it
+    EXPECT_EQ(reports->all(), (std::vector<std::string>{"complete"}));
+    EXPECT_TRUE(Engine::get().sessionOpen()) << "the late answer ended the next attempt's session";
+    EXPECT_EQ(Engine::get().sessionEnds(), 1);
+    engine->cancel();
+    ASSERT_TRUE(spinUntil([&] { return !Engine::get().sessionOpen(); }));
+  }
 }
 
 TEST_F(ISRMSCEngineTest, EngineEndPointStopsTheWriterAndAWriteErrorEndsTheSession) {

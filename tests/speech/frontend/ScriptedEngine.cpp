@@ -13,7 +13,7 @@ Engine& Engine::get() {
 
 void Engine::reset() {
   std::lock_guard lock(mutex_);
-  holding_ = holdingInit_ = initWaiting_ = false;
+  holding_ = holdingInit_ = initWaiting_ = holdingWrites_ = holdingUploads_ = false;
   initThread_ = 0;
   released_.notify_all();
   initCode_ = sessionBeginCode_ = loginCode_ = downloadCode_ = 0;
@@ -30,7 +30,7 @@ void Engine::reset() {
   downloads_.clear();
   uploads_.clear();
   writes_.clear();
-  polls_ = sessionEnds_ = finis_ = logouts_ = held_ = 0;
+  polls_ = sessionEnds_ = finis_ = logouts_ = held_ = heldWrites_ = heldUploads_ = answeredUploads_ = 0;
   open_ = initialised_ = false;
 }
 
@@ -62,6 +62,16 @@ void Engine::holdPolls(bool hold) {
 void Engine::holdInit(bool hold) {
   std::lock_guard lock(mutex_);
   holdingInit_ = hold;
+  released_.notify_all();
+}
+void Engine::holdWrites(bool hold) {
+  std::lock_guard lock(mutex_);
+  holdingWrites_ = hold;
+  released_.notify_all();
+}
+void Engine::holdUploads(bool hold) {
+  std::lock_guard lock(mutex_);
+  holdingUploads_ = hold;
   released_.notify_all();
 }
 
@@ -112,6 +122,18 @@ int Engine::polls() const {
 int Engine::heldPolls() const {
   std::lock_guard lock(mutex_);
   return held_;
+}
+int Engine::heldWrites() const {
+  std::lock_guard lock(mutex_);
+  return heldWrites_;
+}
+int Engine::heldUploads() const {
+  std::lock_guard lock(mutex_);
+  return heldUploads_;
+}
+int Engine::answeredUploads() const {
+  std::lock_guard lock(mutex_);
+  return answeredUploads_;
 }
 int Engine::sessionEnds() const {
   std::lock_guard lock(mutex_);
@@ -172,8 +194,13 @@ const char* Engine::sessionBegin(const char* grammar, const char* params, int* c
 }
 
 int Engine::audioWrite(const char* id, const void* data, unsigned length, int status, int* ep, int* recog) {
-  std::lock_guard lock(mutex_);
-  // A session of an earlier attempt (or of an earlier test) is unknown here.
+  std::unique_lock lock(mutex_);
+  if (holdingWrites_) {
+    ++heldWrites_;
+    released_.wait(lock, [this] { return !holdingWrites_; });
+  }
+  // A session of an earlier attempt (or of an earlier test, or ended while the write was held) is
+  // unknown here.
   if (!open_ || sessionId_ != id) return 10108;
   writes_.push_back({length, status, std::string(static_cast<const char*>(data), length)});
   WriteAnswer answer;
@@ -209,10 +236,20 @@ const char* Engine::getResult(const char* id, int* status, int* code) {
   return resultText_.c_str();
 }
 
-const char* Engine::upload(const char* name, const void* data, int length, const char* params, int* code) {
-  std::lock_guard lock(mutex_);
+const char* Engine::upload(const char* session, const char* name, const void* data, int length, const char* params,
+                           int* code) {
+  std::unique_lock lock(mutex_);
   uploads_.push_back(std::string(name) + "|" +
                      std::string(static_cast<const char*>(data), static_cast<std::size_t>(length)) + "|" + params);
+  if (session && holdingUploads_) {
+    ++heldUploads_;
+    released_.wait(lock, [this] { return !holdingUploads_; });
+  }
+  ++answeredUploads_;
+  if (session && (!open_ || sessionId_ != session)) {
+    *code = 10108;
+    return nullptr;
+  }
   *code = uploadCode_;
   if (uploadCode_ != 0) return nullptr;
   uploadReturn_ = uploadId_;
@@ -241,7 +278,7 @@ int Engine::login(const char* user, const char* password, const char* params) {
 }
 
 const char* Engine::mspUpload(const char* name, const void* data, unsigned length, const char* params, int* code) {
-  return upload(name, data, static_cast<int>(length), params, code);
+  return upload(nullptr, name, data, static_cast<int>(length), params, code);
 }
 
 const void* Engine::download(const char* params, unsigned* length, int* code) {
@@ -287,9 +324,9 @@ int QISRAudioWrite(const char* sessionID, const void* waveData, unsigned int wav
 const char* QISRGetResult(const char* sessionID, int* rsltStatus, int, int* errorCode) {
   return Engine::get().getResult(sessionID, rsltStatus, errorCode);
 }
-const char* QISRUploadData(const char*, const char* dataName, void* data, int dataLen, const char* params,
+const char* QISRUploadData(const char* sessionID, const char* dataName, void* data, int dataLen, const char* params,
                            int* errorCode) {
-  return Engine::get().upload(dataName, data, dataLen, params, errorCode);
+  return Engine::get().upload(sessionID, dataName, data, dataLen, params, errorCode);
 }
 int QISRSessionEnd(const char* sessionID, const char*) { return Engine::get().sessionEnd(sessionID); }
 int QISRFini() { return Engine::get().fini(); }

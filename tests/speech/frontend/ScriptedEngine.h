@@ -43,8 +43,10 @@ class Engine {
   void queueWrite(WriteAnswer answer);
   void queuePoll(PollAnswer answer);
   void setDefaultPoll(PollAnswer answer);
-  void holdPolls(bool hold);  // polls wait until the hold is lifted
-  void holdInit(bool hold);   // QISRInit waits until the hold is lifted
+  void holdPolls(bool hold);    // polls wait until the hold is lifted
+  void holdInit(bool hold);     // QISRInit waits until the hold is lifted
+  void holdWrites(bool hold);   // audio writes wait until the hold is lifted, then find their session
+  void holdUploads(bool hold);  // a session's uploads wait until the hold is lifted, then find their session
   void setUploadAnswer(const std::string& id, int code);
   void setLoginCode(int code);
   void setDownload(std::string payload, int code);
@@ -56,6 +58,9 @@ class Engine {
   std::vector<AudioWrite> writes() const;
   int polls() const;
   int heldPolls() const;
+  int heldWrites() const;   // writes that were held, in all
+  int heldUploads() const;  // uploads that were held, in all
+  int answeredUploads() const;
   bool initWaiting() const;
   // The thread that called QISRInit last (the recognizer's initialisation thread), as the kernel
   // numbers it: a test can wait for it to end without running the main loop.
@@ -73,7 +78,9 @@ class Engine {
   const char* sessionBegin(const char* grammar, const char* params, int* code);
   int audioWrite(const char* id, const void* data, unsigned length, int status, int* ep, int* recog);
   const char* getResult(const char* id, int* status, int* code);
-  const char* upload(const char* name, const void* data, int length, const char* params, int* code);
+  // `session`: the session a recognition upload belongs to (none for the common upload).
+  const char* upload(const char* session, const char* name, const void* data, int length, const char* params,
+                     int* code);
   int sessionEnd(const char* id);
   int fini();
   int login(const char* user, const char* password, const char* params);
@@ -88,9 +95,9 @@ class Engine {
   std::deque<WriteAnswer> writeScript_;
   std::deque<PollAnswer> pollScript_;
   PollAnswer defaultPoll_;
-  bool holding_ = false, holdingInit_ = false, initWaiting_ = false;
+  bool holding_ = false, holdingInit_ = false, initWaiting_ = false, holdingWrites_ = false, holdingUploads_ = false;
   pid_t initThread_ = 0;
-  int held_ = 0;
+  int held_ = 0, heldWrites_ = 0, heldUploads_ = 0, answeredUploads_ = 0;
   std::string uploadId_ = "keylist-1";
   int uploadCode_ = 0;
   std::string download_;

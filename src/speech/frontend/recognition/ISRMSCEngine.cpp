@@ -180,7 +180,9 @@ int ISRMSCEngine::start() {
   const int code = sessionBegin(session.grammarList, session.params);
   if (code != 0) return code;
   if (engineType == "keywordupload") {
-    std::thread([self = shared_from_this(), engineParam] { self->uploadKeywordThread(engineParam); }).detach();
+    std::thread([self = shared_from_this(), engineParam, attempt = attempt_.load()] {
+      self->uploadKeywordThread(engineParam, attempt);
+    }).detach();
   } else {
     isBackResult_.store(false);
   }
@@ -374,7 +376,7 @@ void ISRMSCEngine::handerData(const char* text) {
   }
 }
 
-void ISRMSCEngine::uploadKeywordThread(std::string keywords) {
+void ISRMSCEngine::uploadKeywordThread(std::string keywords, std::uint64_t attempt) {
   const std::string id = sessionId();
   int code = 0;
   const char* listId =
@@ -382,7 +384,7 @@ void ISRMSCEngine::uploadKeywordThread(std::string keywords) {
   const std::string identifier = listId ? listId : "";
   LogManager::showLog("errorcode:%d", code);
   LogManager::showLog("keyword ID:%s", identifier.c_str());
-  sessionEnd();
+  if (!endUploadAttempt(attempt)) return;
   if (!listId) {
     mspError_.store(code);
     if (auto d = delegate()) d->onUploadFail(*this, code);
@@ -392,6 +394,19 @@ void ISRMSCEngine::uploadKeywordThread(std::string keywords) {
     d->onResult(*this, {{identifier, ""}});
     d->onUploadSuccess(*this);
   }
+}
+
+bool ISRMSCEngine::endUploadAttempt(std::uint64_t attempt) {
+  std::lock_guard lock(completeMutex_);
+  {
+    // An upload whose attempt was cancelled (or ended) while it ran drops its answer: the cancel's
+    // completion ended its session and told the end, and the session open now is a later attempt's.
+    std::lock_guard session(sessionMutex_);
+    if (attempt_.load() != attempt || completing_.load()) return false;
+    completing_.store(true);  // the upload's answer ends the attempt: a cancel from now on does nothing
+  }
+  sessionEnd();
+  return true;
 }
 
 int ISRMSCEngine::getFlow(const char* name) {

@@ -8,8 +8,9 @@
 // the polling, completion and keyword-upload threads are this object's own (each holds the object
 // alive while it runs). The delegate is called on the thread that found the event.
 // Locking: the session id and the flags are behind sessionMutex_ or atomic; completion runs under
-// completeMutex_ and is started once per attempt, so a cancel that meets a running poll still ends
-// the session once (that poll's outcome is dropped). Sleeps between polls run on kit::Clock.
+// completeMutex_ and is started once per attempt, so a cancel that meets a running poll, write or
+// keyword upload still ends the session once (that call's outcome is dropped), and an upload's late
+// answer never ends a later attempt's session. Sleeps between polls run on kit::Clock.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -90,7 +91,10 @@ class ISRMSCEngine : public std::enable_shared_from_this<ISRMSCEngine> {
   void complete();
   void completeThread(std::uint64_t attempt);
   void handerData(const char* text);
-  void uploadKeywordThread(std::string keywords);
+  void uploadKeywordThread(std::string keywords, std::uint64_t attempt);
+  // Ends the upload's session once its answer came: false (nothing ended, nothing to tell) when its
+  // attempt was cancelled or ended meanwhile.
+  bool endUploadAttempt(std::uint64_t attempt);
   int getFlow(const char* name);
   // Ends the attempt the poll belonged to: reports code and completes (once per attempt).
   void finishAttempt(int code);
