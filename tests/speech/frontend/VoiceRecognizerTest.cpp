@@ -207,6 +207,27 @@ TEST_F(VoiceRecognizerTest, ResultsArrivingAfterACancelAreDropped) {
   EXPECT_EQ(events(), (std::vector<std::string>{"state 3", "state 3", "state 2", "end 0"}));
 }
 
+// A keyword list's upload the user cancelled ends as cancelled once the service answers, whatever
+// the answer: a refusal that came late was dropped, and the dialog waited on its cancelling face.
+TEST_F(VoiceRecognizerTest, ACancelledUploadEndsAsCancelledWhateverTheLateAnswer) {
+  recognizer_->setEngine("keywordupload", "红烧肉,鱼", "");
+  for (const int answer : {0, 10106}) {
+    SCOPED_TRACE(answer == 0 ? "taken" : "refused");
+    listener_->events.clear();
+    Engine::get().setUploadAnswer(answer == 0 ? "keylist-1" : "", answer);
+    const int heldBefore = Engine::get().heldUploads();
+    Engine::get().holdUploads(true);
+    ASSERT_TRUE(recognizer_->start());
+    ASSERT_TRUE(spinUntil([&] { return seen(Engine::get().heldUploads()) == heldBefore + 1; }));
+    recognizer_->cancel();
+    ASSERT_TRUE(waitFor("state 2"));
+    Engine::get().holdUploads(false);
+    ASSERT_TRUE(waitFor("end 107")) << testing::PrintToString(events());
+    EXPECT_EQ(events().back(), "end 107");
+    EXPECT_TRUE(spinUntil([] { return !Engine::get().sessionOpen(); }));
+  }
+}
+
 TEST_F(VoiceRecognizerTest, ALostDeviceEndsTheAttempt) {
   startRecording();
   stepBuffers(1);

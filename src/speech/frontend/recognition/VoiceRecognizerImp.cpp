@@ -355,7 +355,9 @@ void VoiceRecognizerImp::onResult(ISRMSCEngine&, const RecognitionResultList& re
 }
 
 void VoiceRecognizerImp::onUploadFail(ISRMSCEngine&, int endCode) {
-  if (state_.load() != kVRCancel) errorHander(endCode);
+  // Cancelled while it ran, the upload ends as cancelled whatever the service answered, as a taken
+  // one does: the cancel's face waits for this end.
+  errorHander(state_.load() == kVRCancel ? kSpeechUploadCancelled : endCode);
 }
 
 void VoiceRecognizerImp::onUploadSuccess(ISRMSCEngine&) {
