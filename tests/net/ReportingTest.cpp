@@ -7,6 +7,7 @@
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/HttpRequest.h"
+#include "kit/WorkUnderway.h"
 #include "kit/Paths.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
@@ -178,7 +179,8 @@ TEST_F(ReportingTest, dictionaryParametersAreEscapedIntoOneLine) {
 
 TEST_F(ReportingTest, eventsQueuedDuringAnUploadAreKeptAndSentOnce) {
   kit::Clock::install(&clock);
-  standin_->misbehaviour().add({standins::Fault::Delay, 400ms, "phone_tj_post", 1});
+  // The first upload's answer is held until the second call and the late events are in.
+  standin_->misbehaviour().add({standins::Fault::Hold, 0ms, "phone_tj_post", 1});
   auto expected = pushSequence(112004, 0, 2);
   reporting().reportEvents();
   ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(uploads()) == 1; }));
@@ -186,6 +188,7 @@ TEST_F(ReportingTest, eventsQueuedDuringAnUploadAreKeptAndSentOnce) {
   reporting().reportEvents();
   const auto late = pushSequence(112004, 2, 4);
   expected.insert(expected.end(), late.begin(), late.end());
+  standin_->misbehaviour().releaseAll();
   ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::seen(reporting().uploadsInFlight()) == 0; }));
   EXPECT_EQ(uploads(), 1u);
   EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"reporting-0"})) << "the late events stay queued";
@@ -366,7 +369,8 @@ TEST_F(ReportingTest, smallQueueIsNotSentAgainWithinTheSameSecond) {
 
   pushSequence(112004, 1, 2);
   reporting().reportEvents();
-  testsupport::spinFor(200ms);  // no upload within the second
+  // Every request's outcome has reached the main thread: an upload started would be in by now.
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_EQ(uploads(), 1u);
   EXPECT_EQ(reporting().uploadsInFlight(), 0u);
 
@@ -378,7 +382,8 @@ TEST_F(ReportingTest, smallQueueIsNotSentAgainWithinTheSameSecond) {
 
   pushSequence(112004, 3, 4);
   reporting().reportEvents();
-  testsupport::spinFor(200ms);  // no upload within the second
+  // Every request's outcome has reached the main thread: an upload started would be in by now.
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_EQ(uploads(), 2u);
   clock.advance(1s);
   uploadAndWait();
