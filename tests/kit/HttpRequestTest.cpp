@@ -449,8 +449,9 @@ TEST_F(HttpRequestTest, ARedirectThatWouldResendTheBodyToAnotherHostIsRefused) {
   EXPECT_EQ(standin.requests().all()[1].param("type"), "startSession");
 }
 
+// The stand-in holds the answers until the cancel and the owner's end are made.
 TEST_F(HttpRequestTest, CancelledRequestsAndRequestsOfDeadOwnersCallNobody) {
-  standin.misbehaviour().add({Fault::Delay, 200ms, "", -1});
+  standin.misbehaviour().add({Fault::Hold, {}, "", -1});
   auto cancelled = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
   auto first = startWatched(cancelled, guard);
   cancelled->cancel();
@@ -461,8 +462,9 @@ TEST_F(HttpRequestTest, CancelledRequestsAndRequestsOfDeadOwnersCallNobody) {
   auto second = startWatched(orphan, *owner);
   ASSERT_TRUE(spinUntil([&] { return seen(standin.requests().count()) >= 1; }));
   owner.reset();  // the screen went away while its request ran
+  standin.misbehaviour().clear();
 
-  // Both delayed outcomes reach the main thread, and nobody hears of them.
+  // Both outcomes reach the main thread, and nobody hears of them.
   ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_FALSE(first->done());
   EXPECT_FALSE(second->done());
@@ -1218,7 +1220,7 @@ TEST_F(HttpRequestTest, BadRepliesNeverCrash) {
 }
 
 TEST_F(HttpRequestTest, NetworkQueueRunsAtMostItsLimitAndReportsTheEnd) {
-  standin.misbehaviour().add({Fault::Delay, 50ms, "pics/", -1});
+  standin.misbehaviour().add({Fault::Hold, {}, "pics/", -1});
   kit::NetworkQueue queue(2);
   queue.setCancelsAllOnFailure(false);
   int finished = 0, failed = 0;
@@ -1234,16 +1236,19 @@ TEST_F(HttpRequestTest, NetworkQueueRunsAtMostItsLimitAndReportsTheEnd) {
   }
   queue.add(kit::HttpRequest::create("http://127.0.0.1:1/refused"));
   queue.go(guard);
-  // A picture request reaches the stand-in only once it runs, and is done once it is heard of:
-  // the ones arrived but not heard of are never more than the limit.
-  std::size_t mostRunning = 0;
-  ASSERT_TRUE(spinUntil([&] {
-    const std::size_t heard = static_cast<std::size_t>(finished);
-    const std::size_t arrived = standin.requests().count();
-    mostRunning = std::max(mostRunning, arrived > heard ? arrived - heard : 0);
-    return queueDone;
-  }));
-  EXPECT_LE(mostRunning, 2u);
+  // The stand-in holds the pictures and lets them out once each turn's are all there: two, then the
+  // two the queue starts as it hears of those, then the last. A queue past its limit has started
+  // more than two by then, and more arrive than the turn allows.
+  const struct { std::size_t arrived, held; } turns[] = {{2, 2}, {4, 2}, {5, 1}};
+  for (const auto& turn : turns) {
+    ASSERT_TRUE(spinUntil([&] {
+      return seen(standin.requests().count()) == turn.arrived && seen(standin.requests().inFlight()) == turn.held;
+    }));
+    EXPECT_LE(kit::httpRequestsUnderway(), 2u) << "started past the limit, turn of " << turn.arrived;
+    standin.misbehaviour().releaseAll();
+  }
+  ASSERT_TRUE(spinUntil([&] { return queueDone; }));
+  standin.misbehaviour().clear();
   EXPECT_EQ(standin.requests().count(), 5u);
   EXPECT_EQ(finished, 5);
   EXPECT_EQ(failed, 1);
