@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "HomeFixture.h"
+#include "kit/WorkUnderway.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "store/DiskCache.h"
@@ -17,7 +18,6 @@ namespace hometest {
 namespace {
 
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 class HomePageTest : public HomeTest, public MainCookViewDelegate {
@@ -96,7 +96,8 @@ TEST_F(HomePageTest, ShowsTheRecipeAndLoadsItsPicturesOnce) {
   auto other = page();
   other->prepareCookItem(item, 0);
   ASSERT_TRUE(spinUntil([&] { return !other->sImageView().image().isNull(); }));
-  spinFor(std::chrono::milliseconds(150));  // no picture asked again
+  // Both its loads have ended: a picture asked again would have reached the stand-in by then.
+  ASSERT_TRUE(spinUntil([&] { return !other->isLoadingPictures() && seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_EQ(pictureRequests(), 2u);
 
   // Without effects the effect line is empty.
@@ -127,27 +128,30 @@ TEST_F(HomePageTest, ShowsACachedPictureOffline) {
 }
 
 // A page given another recipe, or recycled, stops its loads: nothing of the old recipe is shown
-// or cached afterwards.
+// or cached afterwards. The stand-in holds the first recipe's pictures until the page has moved on.
 TEST_F(HomePageTest, AnotherRecipeOrRecyclingStopsTheLoads) {
-  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(400), "pics/", -1});
+  standin().misbehaviour().add({standins::Fault::Hold, {}, "pics/", 2});
   const CookItem first = recipe(3), second = recipe(4);
   auto view = page();
   view->prepareCookItem(first, 0);
-  ASSERT_TRUE(spinUntil([&] { return seen(pictureRequests()) == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(pictureRequests()) == 2 && seen(standin().requests().inFlight()) == 2; }));
   view->prepareCookItem(second, 1);
+  standin().misbehaviour().releaseAll();
   ASSERT_TRUE(spinUntil([&] { return !view->sImageView().image().isNull() && !view->isLoadingPictures(); }));
   EXPECT_TRUE(hasCached(second.cbMiddlePic));
-  spinFor(std::chrono::milliseconds(200));  // the first recipe's delayed pictures come within it
+  // Every request's outcome, the first recipe's released answers' included, has reached the main
+  // thread (answered or dropped), and no picture is still being stored.
+  ASSERT_TRUE(
+      spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0 && seen(kit::detachedWorkRunning()) == 0; }));
   EXPECT_FALSE(hasCached(first.cbMiddlePic));
 
-  // Recycled before its pictures were asked for: nothing is asked.
+  // Recycled before its pictures were asked for: nothing is asked, once the page has stopped loading.
   standin().requests().clear();
   auto recycled = page();
   recycled->prepareCookItem(recipe(5), 0);
   recycled->prepareForReusue();
-  spinFor(std::chrono::milliseconds(250));  // past the moment the pictures would be asked for
+  ASSERT_TRUE(spinUntil([&] { return !recycled->isLoadingPictures() && seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_EQ(pictureRequests(), 0u);
-  EXPECT_FALSE(recycled->isLoadingPictures());
 }
 
 // A picture that does not come leaves the picture empty, stops the loading mark and caches nothing.

@@ -11,6 +11,7 @@
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
 #include "kit/NotificationCenter.h"
+#include "kit/WorkUnderway.h"
 #include "kit/Settings.h"
 #include "kit/Timer.h"
 #include "kit/ui/AlertView.h"
@@ -135,7 +136,8 @@ TEST_F(HomeTest, RetryTapAfterTheScreenIsGoneReachesNobody) {
   setNetwork("wifi");  // a live screen would load now
   window().addSubview(root);
   EXPECT_TRUE(kit::simulate::tap(*retry));
-  spinFor(std::chrono::milliseconds(100));  // a load the tap started would ask or alert by now
+  // Every request's outcome has reached the main thread: a load the tap started would have asked.
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_EQ(standin().requests().count(), 0u);
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
   EXPECT_FALSE(kit::ProgressHud::isVisible());
@@ -291,18 +293,22 @@ TEST_F(HomeTest, EveryFailedRefreshOverCachedRecipesShowsTheStrip) {
   }
 }
 
-// "UpdateWhenEnterForeground" reloads without the progress overlay.
+// "UpdateWhenEnterForeground" reloads without the progress overlay. The stand-in holds each load's
+// answer until the test has seen what shows while it is on its way.
 TEST_F(HomeTest, ReturnFromBackgroundReloadsWithoutOverlay) {
-  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), "get_recommend", -1});
+  standin().misbehaviour().add({standins::Fault::Hold, {}, "get_recommend", -1});
   MainViewController& home = showHome();
-  ASSERT_TRUE(spinUntil([] { return kit::ProgressHud::isVisible(); }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin().requests().inFlight()) == 1; }));
+  EXPECT_TRUE(kit::ProgressHud::isVisible());
+  standin().misbehaviour().releaseAll();
   ASSERT_TRUE(waitForRecipes());
   EXPECT_FALSE(kit::ProgressHud::isVisible());
 
   kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
-  ASSERT_TRUE(spinUntil([&] { return seen(homeRequests()) == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(homeRequests()) == 2 && seen(standin().requests().inFlight()) == 1; }));
   EXPECT_TRUE(home.backFromBackground());
   EXPECT_FALSE(kit::ProgressHud::isVisible());
+  standin().misbehaviour().clear();
   ASSERT_TRUE(spinUntil([&] { return home.resourceRequest()->isFinished(); }));
 }
 
@@ -320,9 +326,11 @@ TEST_F(HomeTest, OverlayShowsAgainOnceTheReturnsFetchHasEnded) {
   ASSERT_TRUE(spinUntil([&] { return !home.backFromBackground(); }));
   EXPECT_FALSE(home.retryView().isHidden());
 
-  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), "get_recommend", 1});
+  standin().misbehaviour().add({standins::Fault::Hold, {}, "get_recommend", 1});
   ASSERT_TRUE(kit::simulate::tap(home.retryView()));
-  ASSERT_TRUE(spinUntil([] { return kit::ProgressHud::isVisible(); }));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin().requests().inFlight()) == 1; }));
+  EXPECT_TRUE(kit::ProgressHud::isVisible());
+  standin().misbehaviour().clear();
   ASSERT_TRUE(waitForRecipes());
   EXPECT_FALSE(kit::ProgressHud::isVisible());
 }

@@ -5,6 +5,7 @@
 
 #include "HomeFixture.h"
 #include "kit/UserDefaults.h"
+#include "kit/WorkUnderway.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "support/Spin.h"
@@ -14,7 +15,6 @@ namespace hometest {
 namespace {
 
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 class QuietScreen : public RequestUIViewController {
@@ -47,8 +47,9 @@ TEST_F(RequestScreenTest, EachAlertAtMostOncePerScreen) {
 }
 
 // A screen that goes while its requests and queue run hears nothing of them; the requests stop.
+// The stand-in holds both answers until the screen has gone.
 TEST_F(RequestScreenTest, ScreenReleasedWhileRequestsRunIsNotCalledBack) {
-  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), "", -1});
+  standin().misbehaviour().add({standins::Fault::Hold, {}, "", -1});
   int callbacks = 0;
   auto screen = std::make_shared<QuietScreen>();
   auto request = screen->createRequest(
@@ -61,7 +62,9 @@ TEST_F(RequestScreenTest, ScreenReleasedWhileRequestsRunIsNotCalledBack) {
   queue->go(screen->lifeGuard());
   ASSERT_TRUE(spinUntil([&] { return seen(standin().requests().count()) == 2; }));
   screen.reset();
-  spinFor(std::chrono::milliseconds(500));  // the delayed replies come within it: nobody hears of them
+  standin().misbehaviour().clear();
+  // Both requests' outcomes have reached the main thread (answered or dropped): nobody heard of them.
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_EQ(callbacks, 0);
   EXPECT_TRUE(request->isCancelled());
 }
