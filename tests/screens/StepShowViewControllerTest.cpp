@@ -244,14 +244,15 @@ TEST_F(StepShowViewControllerTest, ASavedPageBeyondTheStepsOpensTheFirstAndOneSt
 }
 
 // A picture that arrives for the page shown appears at once; one for another page waits until that
-// page is shown.
+// page is shown. The stand-in holds the pictures until the viewer shows its first page.
 TEST_F(StepShowViewControllerTest, DownloadedPicturesReachThePageShown) {
-  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), "_step", -1});
+  standin().misbehaviour().add({standins::Fault::Hold, {}, "_step", -1});
   Detail& detail = openDetail(recipe(recipeWithSteps(3)));
   detail.tapOnStepList();  // start page 0
   StepShowViewController* steps = viewer();
   ASSERT_NE(steps, nullptr);
   EXPECT_EQ(kit::imageName(steps->pages()[0]->imageView().image()), "detail_big.png");
+  standin().misbehaviour().clear();
   ASSERT_TRUE(spinUntil([&] { return showsDownloaded(steps->pages()[0]->imageView()); }));
   ASSERT_TRUE(spinUntil([&] { return detail.queuedDownloads() == 0 && picturesShown(detail); }));
   EXPECT_EQ(kit::imageName(steps->pages()[1]->imageView().image()), "detail_big.png");
