@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/Settings.h"
+#include "kit/WorkUnderway.h"
 #include "kit/ui/UiFixture.h"
 #include "share/ShareSettings.h"
 #include "support/LogCapture.h"
@@ -15,7 +16,6 @@
 namespace {
 
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 class Outcomes : public SendStateDelegate {
@@ -117,15 +117,18 @@ TEST_F(SendStateEngineTest, OptionalFieldsAndAPicture) {
   EXPECT_EQ(second.part("picture"), nullptr);
 }
 
+// The stand-in holds the first post's answer until the second post has been answered.
 TEST_F(SendStateEngineTest, ASecondPostSilencesTheFirst) {
-  standin_->misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), "send_blog.php", 1});
+  standin_->misbehaviour().add({standins::Fault::Hold, {}, "send_blog.php", 1});
   engine_->send(post());
   ASSERT_TRUE(spinUntil([&] { return seen(standin_->requests().withPathEnding("send_blog.php").size()) == 1; }));
   auto second = post();
   second.content = "second";
   engine_->send(second);
   ASSERT_TRUE(waitForOutcome());
-  spinFor(std::chrono::milliseconds(500));  // the first one's reply would have come by now
+  standin_->misbehaviour().releaseAll();
+  // Both posts' outcomes have reached the main thread (answered or dropped).
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   ASSERT_EQ(outcomes_.calls.size(), 1u);
   EXPECT_TRUE(outcomes_.calls[0].starts_with("ok client-7 ")) << outcomes_.calls[0];
 }
@@ -171,7 +174,8 @@ TEST_F(SendStateEngineTest, CancelAndAGoneDelegateHearNothing) {
   }
   auto& direct = *engine_;
   (void)direct;
-  spinFor(std::chrono::milliseconds(300));  // the posts' replies come within it: nobody hears of them
+  // Both posts' outcomes have reached the main thread (answered or dropped): nobody heard of them.
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_TRUE(outcomes_.calls.empty());
 }
 
