@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 
+#include "kit/WorkUnderway.h"
 #include "kit/Clock.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
@@ -197,7 +198,8 @@ TEST_F(BlogQuickSendViewControllerTest, EmptyFieldsAreRefusedBeforeAnyRequest) {
     ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
     kit::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
   }
-  spinFor(milliseconds(100));  // a log-in sent would reach the stand-in by now
+  // Every request's outcome has reached the main thread: a log-in sent would have reached the stand-in.
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_EQ(logInRequests(), 0u);
 }
 
@@ -770,8 +772,7 @@ TEST_F(BlogQuickSendViewControllerTest, RepliesThatAreNoAnswerEndInTheFailureNot
 // post's late reply reaches nobody but the status-bar notice that tells its end.
 TEST_F(BlogQuickSendViewControllerTest, LettingGoWhileSendingEndsTheNotice) {
   CustomStatusBar::sharedInstance().clearShownLog();
-  recipe_->misbehaviour().add(
-      {.fault = standins::Fault::Delay, .delay = milliseconds(1000), .match = "weibo_post.php"});
+  recipe_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "weibo_post.php"});
   open(Composer::kVanu, "红烧肉");
   EXPECT_TRUE(opener_.held->isSending());
   EXPECT_TRUE(kit::ProgressHud::isVisible());
@@ -781,10 +782,12 @@ TEST_F(BlogQuickSendViewControllerTest, LettingGoWhileSendingEndsTheNotice) {
   ASSERT_TRUE(opener_.held->isSending());
   opener_.held.reset();
   EXPECT_FALSE(kit::ProgressHud::isVisible());
-  spinFor(milliseconds(1200));  // past the held reply: nobody hears of it
+  recipe_->misbehaviour().releaseAll();
+  // The released reply has reached the main thread and its end is told: nobody else heard of it.
+  ASSERT_TRUE(spinUntil(
+      [] { return seen(kit::httpRequestsUnderway()) == 0 && !CustomStatusBar::sharedInstance().shownLog().empty(); }));
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   EXPECT_TRUE(opener_.calls.empty());
-  ASSERT_TRUE(spinUntil([] { return !CustomStatusBar::sharedInstance().shownLog().empty(); }));
   EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(),
             std::vector<std::string>{std::string("VANU微博：") + Composer::kSucceeded});
 }

@@ -539,15 +539,14 @@ TEST_F(SendBlogOperationQueueTest, FailedJobsAreKeptUpToTheBoundOldestDroppedWit
 }
 
 TEST_F(SendBlogOperationQueueTest, TwoOperationsOfOneShareKeepOneEntryAndCountTwo) {
-  recipe_->misbehaviour().add({.fault = standins::Fault::Delay,
-                               .delay = std::chrono::milliseconds(300),
-                               .match = "weibo_post.php",
-                               .times = 2});
+  // Both posts are held at the service until the counts have been read.
+  recipe_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "weibo_post.php", .times = 2});
   auto info = job("twice", {"vanu"}, "红烧肉");
   add(info);
   add(info);
   EXPECT_EQ(queue().operationCount(), 2);
   EXPECT_EQ(queue().sendBlogInfos().size(), 1u);
+  recipe_->misbehaviour().clear();
   ASSERT_TRUE(waitForResults(2));
   EXPECT_EQ(queue().operationCount(), 0);
 }
