@@ -17,6 +17,7 @@
 #include "kit/NotificationCenter.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
+#include "kit/WorkUnderway.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/UiFixture.h"
@@ -71,34 +72,26 @@ std::string fileText(const std::filesystem::path& path) {
 }
 
 TEST_F(RenrenTest, TheTokenExchangeNeverHoldsTheMainThread) {
-  // The stand-in answers the exchange only after 1.5 s; the main loop turns meanwhile, and the
-  // log-in ends once the answer is in.
-  standin_->misbehaviour().add({.fault = standins::Fault::Delay, .delay = 1500ms, .match = "/renren_api/session_key"});
+  // The stand-in holds the exchange's answer until the main loop has turned with the exchange at
+  // the service: a log-in that waited for the network on the main thread never lets it turn.
+  standin_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "/renren_api/session_key"});
   auto grant = std::make_shared<ROPasswordFlowRequestParam>();
   grant->userName = "demo";
   grant->passWord = "demo123";
   renren_->passwordFlowAuthorizationWithParam(grant, &recorder_);
 
-  std::chrono::steady_clock::duration longestTurn{};
-  const auto turnUntil = [&](const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + 30s;
-    while (!done() && std::chrono::steady_clock::now() < limit) {
-      const auto before = std::chrono::steady_clock::now();
-      kit::processEventsOnce(10ms);
-      longestTurn = std::max(longestTurn, std::chrono::steady_clock::now() - before);
-    }
-    return done();
-  };
-  ASSERT_TRUE(turnUntil([&] { return !standin_->requests().withPathEnding("/renren_api/session_key").empty(); }));
+  ASSERT_TRUE(spinUntil([&] {
+    return seen(standin_->requests().withPathEnding("/renren_api/session_key").size()) == 1 &&
+           seen(standin_->requests().inFlight()) == 1;
+  }));
   bool turned = false;
   kit::runOnMain([&] { turned = true; });
-  ASSERT_TRUE(turnUntil([&] { return turned; }));
+  ASSERT_TRUE(spinUntil([&] { return turned; }));
   EXPECT_TRUE(recorder_.events.empty()) << "the log-in ended before the exchange was answered";
-  ASSERT_TRUE(turnUntil([&] { return !recorder_.events.empty(); }));
+  standin_->misbehaviour().clear();
+  ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }));
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"didLogin"});
   EXPECT_TRUE(renren_->isSessionValid());
-  // No turn of the loop waited for the network (a wait would last the stand-in's 1.5 s).
-  EXPECT_LT(longestTurn, 1s);
 }
 
 TEST_F(RenrenTest, PasswordLogInStoresTheSessionSafelyAndLearnsTheUserId) {
@@ -155,7 +148,8 @@ TEST_F(RenrenTest, NoUserIdCallWhenOneIsStored) {
   renren_->passwordFlowAuthorizationWithParam(grant, &recorder_);
   ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }));
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"didLogin"});
-  spinFor(100ms);  // no call for the stored id
+  // Every request's outcome has reached the main thread: a call for the id would be in by now.
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_EQ(restCalls(), 0u);
   EXPECT_EQ(kit::UserDefaults::standard().stringForKey(kRenrenUserIdKey), "42");
 }
@@ -255,7 +249,8 @@ TEST_F(RenrenTest, RefusedCallsOnlyLog) {
   EXPECT_TRUE(renren_->isSessionValid());
   EXPECT_EQ(renren_->requestWithParams({{"method", "users.getLoggedInUser"}}, &recorder_), nullptr);
   renren_->getFriendsInfo(pickerCall(), &recorder_);
-  spinFor(200ms);  // nothing is sent or told
+  // Every request's outcome has reached the main thread: nothing is sent or told.
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_TRUE(recorder_.events.empty());
   EXPECT_EQ(standin_->requests().count(), 0u);
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
