@@ -8,6 +8,7 @@
 #include "kit/Paths.h"
 #include "kit/Settings.h"
 #include "kit/Timer.h"
+#include "kit/WorkUnderway.h"
 #include "kit/ui/AlertView.h"
 #include "partners/tencent-weibo/EngineFixture.h"
 #include "tencent/TencentService.h"
@@ -156,7 +157,8 @@ TEST_F(TCWBEngineTest, CallsThatCannotBeSentStillEndInTheirFailure) {
   ASSERT_FALSE(kit::AlertView::shownLog().empty());
   EXPECT_EQ(kit::AlertView::shownLog().back().message, "用户名和fopenid至少选填一个");
 
-  testsupport::spinFor(std::chrono::milliseconds(50));  // a request sent would reach the stand-in by now
+  // Every request's outcome has reached the main thread: a request sent would have reached the stand-in.
+  ASSERT_TRUE(spinUntil([] { return testsupport::seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_EQ(standin_->requests().count(), 0u);
 }
 
@@ -182,15 +184,20 @@ class TCWBRefreshTest : public TCWBEngineTest {
 TEST_F(TCWBRefreshTest, AnExpiredTokenIsRefreshedBeforeThePostWhileTheMainLoopRuns) {
   auto engine = expiredEngine();
   const std::string oldToken = engine->accessToken();
-  standin_->misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(400), "access_token"});
+  // The refresh's answer is held until the timer has fired a few times with the refresh under way.
+  standin_->misbehaviour().add({standins::Fault::Hold, {}, "access_token"});
   int ticks = 0;
   kit::Timer timer;
   timer.start(std::chrono::milliseconds(20), true, [&] { ++ticks; });
   Caller caller;
   engine->postTextTweet("json", "刷新后发送", "127.0.0.1", std::nullopt, std::nullopt, {}, caller.callbacks());
   EXPECT_EQ(caller.outcomes(), 0u);  // the call returned at once
+  ASSERT_TRUE(spinUntil([&] { return testsupport::seen(standin_->requests().inFlight()) == 1; }, kWait));
+  // The main loop runs on while the refresh waits for its answer.
+  ASSERT_TRUE(spinUntil([&] { return testsupport::seen(ticks) >= 5; }, kWait));
+  EXPECT_EQ(caller.outcomes(), 0u);
+  standin_->misbehaviour().clear();
   ASSERT_TRUE(waitFor(caller));
-  EXPECT_GE(ticks, 5);  // the timer kept firing while the refresh was on its way
   ASSERT_EQ(caller.successes.size(), 1u);
 
   const auto all = standin_->requests().all();

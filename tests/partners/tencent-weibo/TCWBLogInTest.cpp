@@ -110,16 +110,18 @@ TEST_F(TCWBWebLogInTest, CancellingReportsError101With203) {
   EXPECT_EQ(byPage.failures[0]->codeKey(), "203");
   EXPECT_FALSE(engine->isLoggedIn());
 
-  // The Cancel button, before the page has loaded.
-  standin_->misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(3000), "authorize"});
+  // The Cancel button, before the page has loaded (the stand-in holds the page until the end).
+  standin_->misbehaviour().add({standins::Fault::Hold, {}, "authorize"});
   Caller byButton;
   engine->logInWithDelegate(byButton.callbacks());
   ASSERT_TRUE(spinUntil([&] { return seen(page()) != nullptr; }, kWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin_->requests().inFlight()) == 1; }, kWait));
   auto* cancel = page()->navigationItem().leftBarButtonItem();
   ASSERT_NE(cancel, nullptr);
   EXPECT_EQ(cancel->title(), "取消");
   cancel->action()();
   ASSERT_TRUE(waitFor(byButton));
+  standin_->misbehaviour().clear();
   ASSERT_EQ(byButton.failures.size(), 1u);
   EXPECT_EQ(byButton.failures[0]->codeKey(), "203");
   EXPECT_TRUE(kit::Keychain::secret(engine->serviceName(), TCWBEngine::kAccessTokenItem).error().code ==
