@@ -7,6 +7,7 @@
 #include <set>
 
 #include "kit/Image.h"
+#include "kit/WorkUnderway.h"
 #include "partners/sina/SinaTestSupport.h"
 #include "kit/ui/ImageContext.h"
 #include "support/RecordingListener.h"
@@ -264,11 +265,15 @@ TEST_F(SinaWeiboRequestTest, ARedirectToAnotherHostGetsNoToken) {
 
 TEST_F(SinaWeiboRequestTest, ADisconnectedRequestCallsNobody) {
   logInDirectly();
-  standin_->misbehaviour().add({.fault = standins::Fault::Delay, .delay = 300ms, .match = "update.json"});
+  // The reply is held until the request has reached the service and been disconnected.
+  standin_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "update.json"});
   auto request = client_->requestWithURL("statuses/update.json", {{"status", std::string("x")}}, "POST", &recorder_);
   ASSERT_TRUE(request);
+  ASSERT_TRUE(spinUntil([&] { return testsupport::seen(standin_->requests().inFlight()) == 1; }));
   request->disconnect();
-  testsupport::spinFor(800ms);  // past the delayed reply: nobody hears of it
+  standin_->misbehaviour().clear();
+  // The request's outcome has reached the main thread (answered or dropped): nobody heard of it.
+  ASSERT_TRUE(spinUntil([] { return testsupport::seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_TRUE(recorder_.events.empty());
 }
 
