@@ -14,6 +14,7 @@
 #include "kit/Clock.h"
 #include "kit/Keychain.h"
 #include "kit/UserDefaults.h"
+#include "kit/WorkUnderway.h"
 #include "partners/qq-connect/ConfigManager.h"
 #include "partners/qq-connect/OpenApi.h"
 #include "partners/qq-connect/TencentOAuth.h"
@@ -205,7 +206,8 @@ TEST_F(TencentOAuthTest, ShareOutcomes) {
     if (!c.delivered) {
       ASSERT_TRUE(spinUntil([&] { return oauth->liveRequestCount() == 0 || !session.asked.empty(); }));
       ASSERT_TRUE(spinUntil([&] { return seen(sharePosts()) > before; }));
-      testsupport::spinFor(std::chrono::milliseconds(200));  // the refused share answers nothing
+      // The refused share's outcome has reached the main thread: it answers nothing.
+      ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
       EXPECT_TRUE(session.responses.empty());
       EXPECT_EQ(session.asked, std::vector<std::string>{"add_share"});
       continue;
@@ -241,7 +243,8 @@ TEST_F(TencentOAuthTest, NoValidSessionSendsNothing) {
     EXPECT_FALSE(oauth.getUserInfo());
     EXPECT_EQ(oauth.liveRequestCount(), 0u);
   }
-  testsupport::spinFor(std::chrono::milliseconds(100));  // no share was sent
+  // Every request's outcome has reached the main thread: a share sent would have reached the stand-in.
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_EQ(sharePosts(), 0u);
   EXPECT_TRUE(session.responses.empty());
 }
@@ -264,13 +267,15 @@ TEST_F(TencentOAuthTest, ShareReportsRequireApiToStatistics) {
 
 TEST_F(TencentOAuthTest, FacadeDroppedWhileSharingTellsNobody) {
   storeLogin();
-  standin.misbehaviour().add(
-      {.fault = standins::Fault::Delay, .delay = std::chrono::milliseconds(300), .match = "add_share"});
+  // The reply is held until the facade has gone and the post has reached the service.
+  standin.misbehaviour().add({.fault = standins::Fault::Hold, .match = "add_share"});
   auto oauth = restored();
   ASSERT_TRUE(oauth->addShareWithParams(recipeShare()));
   oauth.reset();
   ASSERT_TRUE(spinUntil([&] { return seen(sharePosts()) == 1; }));
-  testsupport::spinFor(std::chrono::milliseconds(500));  // the delayed reply comes within it: nobody hears of it
+  standin.misbehaviour().clear();
+  // The post's outcome has reached the main thread (answered or dropped): nobody heard of it.
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_TRUE(session.responses.empty());
 }
 
@@ -323,7 +328,8 @@ TEST_F(TencentOAuthTest, EveryApiOperationReachesItsCallback) {
 
 TEST_F(TencentOAuthTest, CancelByUserDataDropsOnlyThatCall) {
   storeLogin();
-  standin.misbehaviour().add({.fault = standins::Fault::Delay, .delay = std::chrono::milliseconds(400), .times = 2});
+  // Both replies are held until the cancel has been made.
+  standin.misbehaviour().add({.fault = standins::Fault::Hold, .match = "add_share", .times = 2});
   auto oauth = restored();
   TCAddShareDic first = recipeShare(), second = recipeShare();
   first.setParamUserData(kit::Value("one"));
@@ -333,8 +339,9 @@ TEST_F(TencentOAuthTest, CancelByUserDataDropsOnlyThatCall) {
   EXPECT_FALSE(oauth->cancel(kit::Value("three")));
   EXPECT_TRUE(oauth->cancel(kit::Value("one")));
   EXPECT_EQ(oauth->liveRequestCount(), 1u);
-  ASSERT_TRUE(spinUntil([&] { return !session.responses.empty(); }));
-  testsupport::spinFor(std::chrono::milliseconds(600));  // the cancelled call's delayed reply comes within it
+  standin.misbehaviour().clear();
+  // Both calls' outcomes have reached the main thread (answered or dropped).
+  ASSERT_TRUE(spinUntil([&] { return !session.responses.empty() && seen(kit::httpRequestsUnderway()) == 0; }));
   ASSERT_EQ(session.responses.size(), 1u);
   EXPECT_EQ(session.responses[0].userData, kit::Value("two"));
 }
@@ -397,7 +404,8 @@ TEST_F(TencentOAuthTest, IncrementalAuthorisationOutcomes) {
   }
   // Only a completed one reports its action.
   ASSERT_TRUE(spinUntil([&] { return !standin.service().reportedActions().empty(); }));
-  testsupport::spinFor(std::chrono::milliseconds(100));  // no report from the others
+  // Every report's outcome has reached the main thread: one from the others would be in by now.
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_EQ(standin.service().reportedActions(), std::vector<std::string>{"10788"});
   // A logic whose facade is gone tells nobody.
   auto orphan = std::make_unique<TencentOAuth>("108527364", &updates);

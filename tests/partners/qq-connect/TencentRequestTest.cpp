@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "partners/qq-connect/TencentRequest.h"
+#include "kit/WorkUnderway.h"
 #include "partners/qq-connect/QQConnectSettings.h"
 #include "support/QQConnectStandin.h"
 #include "support/RecordingListener.h"
@@ -21,7 +22,6 @@
 
 using namespace std::chrono_literals;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 namespace {
@@ -246,8 +246,9 @@ TEST(TencentReplyParserTest, WithoutAPlaceForTheErrorOnlyResultsCome) {
   EXPECT_FALSE(tencentParseReply(std::string("\x81\x20", 2)).result);
 }
 
+// The stand-in holds the reply until the request has been cancelled.
 TEST_F(TencentRequestTest, NothingArrivesAfterCancel) {
-  standin.misbehaviour().add({.fault = standins::Fault::Delay, .delay = 300ms, .match = "/echo/slow"});
+  standin.misbehaviour().add({.fault = standins::Fault::Hold, .match = "/echo/slow"});
   auto request = TencentRequest::getRequestWithParams({}, "GET", &delegate, standin.echoUrl("slow"));
   request->connect();
   EXPECT_TRUE(request->loading());
@@ -255,7 +256,9 @@ TEST_F(TencentRequestTest, NothingArrivesAfterCancel) {
   request->cancel();
   EXPECT_FALSE(request->loading());
   request.reset();
-  spinFor(600ms);  // past the delayed reply: nobody hears of it
+  standin.misbehaviour().clear();
+  // The request's outcome has reached the main thread (answered or dropped): nobody heard of it.
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_EQ(delegate.outcomes, 0);
   EXPECT_FALSE(delegate.rawResponse);
   EXPECT_EQ(delegate.status, 0);
