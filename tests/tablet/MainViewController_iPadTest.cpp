@@ -12,6 +12,7 @@
 
 #include "TabletFixture.h"
 #include "kit/NotificationCenter.h"
+#include "kit/WorkUnderway.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
@@ -189,11 +190,14 @@ TEST_F(MainViewController_iPadTest, OfflineWithNothingCachedShowsTheRetryPanelAn
   EXPECT_EQ(alertsTitled(RequestUIViewController::kNoNetworkTitle), 1);
   EXPECT_EQ(requestsEnding(kHomePath), 0u);
 
-  // Back online, a tap on the panel loads the row, the spinner turning until it is there.
+  // Back online, a tap on the panel loads the row, the spinner turning until it is there (the
+  // stand-in holds the answer until the test has seen the spinner with the request at the service).
   setNetwork("wifi");
-  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), kHomePath, 1});
+  standin().misbehaviour().add({standins::Fault::Hold, {}, kHomePath, 1});
   ASSERT_TRUE(kit::simulate::tap(home.retryView()));
+  ASSERT_TRUE(spinUntil([&] { return seen(standin().requests().inFlight()) == 1; }));
   EXPECT_TRUE(kit::ProgressHud::isVisible());
+  standin().misbehaviour().clear();
   ASSERT_TRUE(waitForRecipes(10));
   EXPECT_TRUE(home.retryView().isHidden());
   EXPECT_FALSE(kit::ProgressHud::isVisible());
@@ -293,7 +297,8 @@ TEST_F(MainViewController_iPadTest, AFailedFetchLoadsAgainFromTheRetryPanelNotFr
   setNetwork("wwan");
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   EXPECT_FALSE(home.retryView().isHidden());
-  testsupport::spinFor(std::chrono::milliseconds(200));
+  // Every request's outcome has reached the main thread: a fetch started would have asked.
+  ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
   EXPECT_EQ(requestsEnding(kHomePath), 1u);
 
   ASSERT_TRUE(kit::simulate::tap(home.retryView()));
