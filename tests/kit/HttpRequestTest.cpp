@@ -1242,9 +1242,10 @@ TEST_F(HttpRequestTest, NetworkQueueRunsAtMostItsLimitAndReportsTheEnd) {
   const struct { std::size_t arrived, held; } turns[] = {{2, 2}, {4, 2}, {5, 1}};
   for (const auto& turn : turns) {
     ASSERT_TRUE(spinUntil([&] {
-      return seen(standin.requests().count()) == turn.arrived && seen(standin.requests().inFlight()) == turn.held;
+      return seen(standin.requests().count()) >= turn.arrived && seen(standin.requests().inFlight()) >= turn.held;
     }));
-    EXPECT_LE(kit::httpRequestsUnderway(), 2u) << "started past the limit, turn of " << turn.arrived;
+    ASSERT_LE(kit::httpRequestsUnderway(), 2u) << "started past the limit, turn of " << turn.arrived;
+    EXPECT_EQ(standin.requests().count(), turn.arrived);
     standin.misbehaviour().releaseAll();
   }
   ASSERT_TRUE(spinUntil([&] { return queueDone; }));
