@@ -533,7 +533,13 @@ TEST_F(HomeTest, PicturesThatFailedAreAskedForAgainWhenTheHomeShowsAgain) {
       spinUntil([&] { return !first.sImageView().image().isNull() && !first.authorPicture().image().isNull(); }));
   ASSERT_TRUE(spinUntil([&] { return seen(pictureRequests()) == 2 * failed; }))
       << pictureRequests() << " of " << 2 * failed;
-  testsupport::spinFor(std::chrono::milliseconds(300));  // room for a picture asked for a second time
+  // Every page has stopped loading and every request's outcome has reached the main thread: a
+  // picture asked for a second time would have reached the stand-in by then.
+  ASSERT_TRUE(spinUntil([&] {
+    const auto pages = livePages();
+    return std::none_of(pages.begin(), pages.end(), [](MainCookView* page) { return page->isLoadingPictures(); }) &&
+           seen(kit::httpRequestsUnderway()) == 0;
+  }));
   EXPECT_EQ(pictureRequests(), 2 * failed) << "each failed picture once";
   window().setRootViewController(nullptr);
 }
