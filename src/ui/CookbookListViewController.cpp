@@ -193,6 +193,7 @@ std::shared_ptr<kit::TableViewCell> CookbookListViewController::moreCell(kit::Ta
     cell->setBackgroundColor(kit::Color::clear());
   }
   cell->setLoadingMore(isLoadingMore_);
+  if (!isLoadingMore_ && moreFailed_) cell->showLoadFailed();
   return cell;
 }
 
@@ -268,6 +269,7 @@ void CookbookListViewController::clearItems() {
   listedIds_.clear();
   iconsScanned_ = 0;
   total_ = 0;
+  moreFailed_ = false;
 }
 
 void CookbookListViewController::replaceRecords(std::vector<CookItem> records) {
@@ -293,6 +295,7 @@ void CookbookListViewController::showPage(std::vector<CookItem> records, int tot
   }
   total_ = total;
   loadFailed_ = false;
+  moreFailed_ = false;
   showRefreshFailure(false);
   finishPage(changedFrom);
   downloadIcons();
@@ -303,6 +306,8 @@ void CookbookListViewController::endLoading() { finishPage(0); }
 void CookbookListViewController::endLoadingWithFailure() {
   const bool refreshOfShownList = isLoadingNew_ && !items_.empty();
   loadFailed_ = true;
+  // The more row, back from loading, says the page failed rather than offering it as if untried.
+  if (isLoadingMore_) moreFailed_ = true;
   finishPage(0);
   if (refreshOfShownList) showRefreshFailure(true);
 }

@@ -114,7 +114,8 @@ class CookbookListViewController : public RequestUIViewController,
   void endLoading();
   // The same for a page that could not be had (offline, a failed request, a bad reply): an empty list
   // then says it failed and offers a retry instead of "nothing found"; a list a new first page was
-  // to replace stays, with the strip of refreshFailed() over it.
+  // to replace stays, with the strip of refreshFailed() over it; a further page's load-more row says
+  // it failed until a page shows, and a tap on it asks again.
   void endLoadingWithFailure();
   // A page that cannot be asked for (offline): its cached copy of `path` shows when there is one,
   // else the page ends as failed. A refresh of a list shown did not happen either way, and the strip
@@ -202,13 +203,15 @@ class CookbookListViewController : public RequestUIViewController,
   // The cached first page of `path`, shown; false when there is none, and false with the entry
   // removed when it does not parse (the next visit asks the service instead).
   bool showCachedFirstPage(const std::string& path);
+  // The load-more row as the list stands: loading, failed, or offering more. Every list's more row
+  // is this one, whatever its own rows are.
+  std::shared_ptr<kit::TableViewCell> moreCell(kit::TableView& table);
   // Opens the detail screen of the recipe at `index` of items() on the navigation stack; nothing
   // for an index outside the list, or without a detail screen or a navigation controller.
   void pushRecipeDetail(int index);
 
  private:
   std::shared_ptr<kit::TableViewCell> gridCell(kit::TableView& table, int row);
-  std::shared_ptr<kit::TableViewCell> moreCell(kit::TableView& table);
   std::shared_ptr<kit::TableViewCell> emptyCell(kit::TableView& table);
   void showGrid(ImageTextGrid& grid, int index);
   // Ends a page: flags cleared, spinner stopped, header hidden, table rows from `changedFromRow` on
@@ -247,6 +250,8 @@ class CookbookListViewController : public RequestUIViewController,
   bool isLoadingNew_ = false;
   bool isLoadingMore_ = false;
   bool loadFailed_ = false;
+  // The last further page ended without one, and no page has shown since.
+  bool moreFailed_ = false;
   bool hasSpinner_ = false;
   bool hasRefreshHeader_ = false;
   double xmlDefaultTimeoutInterval_ = 604800;

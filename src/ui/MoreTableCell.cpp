@@ -36,6 +36,12 @@ void MoreTableCell::setLoadingMore(bool loading) {
   setNeedsLayout();
 }
 
+void MoreTableCell::showLoadFailed() {
+  title_->setText(kLoadFailedTitle);
+  spinner_->stopAnimating();
+  setNeedsLayout();
+}
+
 void MoreTableCell::layoutSubviews() {
   kit::TableViewCell::layoutSubviews();
   if (isEditing()) return;

@@ -15,11 +15,13 @@
 #include "model/StringHelper.h"
 #include "store/DiskCache.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 #include "tablet/TabletScreens.h"
 #include "tablet/screens/ChefUserViewController_ipad.h"
 #include "tablet/screens/MainViewController_iPad.h"
 #include "tablet/shell/LeveyTabBarController.h"
 #include "ui/ChefUserViewController.h"
+#include "ui/MoreTableCell.h"
 
 namespace tablettest {
 namespace {
@@ -40,6 +42,16 @@ std::vector<CookItem> recipes(int from, int to) {
   std::vector<CookItem> out;
   for (int n = from; n < to; ++n) out.push_back(recipeNumbered(n));
   return out;
+}
+
+// A list reply holding recipes r`from` to r`to` (excluded) of a list of `total`.
+std::string listReply(int from, int to, int total) {
+  std::string xml = "<xml><result>0000</result><total>" + std::to_string(total) + "</total>";
+  for (int n = from; n < to; ++n) {
+    xml += "<cookbook><user-id>" + std::string(kAuthor) + "</user-id><cb-id>r" + std::to_string(n) +
+           "</cb-id><cb-name>菜" + std::to_string(n) + "</cb-name></cookbook>";
+  }
+  return xml + "</xml>";
 }
 
 class ChefUserViewController_ipadTest : public TabletTest {
@@ -191,6 +203,94 @@ TEST_F(ChefUserViewController_ipadTest, AFailedPullOverTheRecipesShownIsToldWith
     kit::AlertView::clearAnswers();
     setNetwork("wifi");
     standin().misbehaviour().clear();
+  }
+}
+
+// The page's rows are its own, but its more row is the lists' one: a next page that ends without
+// one, whatever the way (no network, no answer, an error status, a reply that does not read, a
+// failed result, an answer held past its time-out), leaves the recipes shown and the row saying the
+// load failed; a tap on it, with the service answering again, shows the next recipes.
+TEST_F(ChefUserViewController_ipadTest, AFailedNextPageIsToldOnTheMoreRowAndATapLoadsIt) {
+  testsupport::SteppedTimeouts timeouts;
+  // The first 12 of the author's 24 recipes, kept from an earlier visit.
+  const std::string firstPageKey = md5(standin().url(ChefUserViewController::cookbookPath(kAuthor, 0, 12)));
+  DiskCache::sharedCache().setString(firstPageKey, listReply(0, 12, 24));
+  struct Failure {
+    const char* name;
+    std::optional<standins::Fault> fault;  // none: no network
+  };
+  const Failure failures[] = {{"offline", std::nullopt},
+                              {"no answer", standins::Fault::Drop},
+                              {"an error status", standins::Fault::Status},
+                              {"a reply that does not read", standins::Fault::NotXml},
+                              {"a failed result", standins::Fault::ResultFail},
+                              {"an answer held past its time-out", standins::Fault::Hold}};
+  const auto moreRowSaying = [&](const std::string& title) -> kit::Label* {
+    kit::simulate::layoutAll();
+    kit::Label* label = uitest::findLabel(page_->tableView(), title);
+    return label && label->isShownInWindow() ? label : nullptr;
+  };
+  const auto scrollToMoreRow = [&](const std::string& title) -> kit::Label* {
+    kit::TableView& table = page_->tableView();
+    for (int turn = 0; turn < 20; ++turn) {
+      if (kit::Label* row = moreRowSaying(title)) {
+        const kit::Rect inTable = row->convertRectTo(row->bounds(), &table);
+        if (inTable.maxY() <= table.contentOffset().y + table.bounds().height()) return row;
+      }
+      if (!kit::simulate::wheelAt(table, table.bounds().center(), 2)) return nullptr;
+    }
+    return nullptr;
+  };
+  // One failure on a page of its own; a row that fails ends there, and the next runs.
+  const auto tryRow = [&](const Failure& failure) {
+    ChefUserViewController_ipad& page = open();
+    ASSERT_TRUE(spinUntil([&] {
+      return page.items().size() == 12 && !page.isLoadingNew() && !page.isOverlayShown() &&
+             standin().requests().inFlight() == 0;
+    }));
+    const auto shown = page.items();
+    kit::Label* more = scrollToMoreRow(MoreTableCell::kMoreTitle);
+    ASSERT_NE(more, nullptr) << page.view().dumpTree();
+    if (failure.fault) {
+      standin().misbehaviour().add({.fault = *failure.fault, .match = "get_cookbook_by_uid", .times = -1});
+    } else {
+      setNetwork("none");
+    }
+    ASSERT_TRUE(kit::simulate::tap(*more));
+    if (failure.fault == standins::Fault::Hold) {
+      ASSERT_TRUE(spinUntil([&] { return standin().requests().inFlight() == 1; }));
+      EXPECT_TRUE(page.isLoadingMore()) << "held, the row shows its load";
+      ASSERT_TRUE(timeouts.stepUntil([&] { return !page.isLoadingMore(); }, std::chrono::seconds(10), 10));
+    }
+    ASSERT_TRUE(spinUntil([&] { return !page.isLoadingMore(); }));
+    EXPECT_NE(moreRowSaying(MoreTableCell::kLoadFailedTitle), nullptr) << page.view().dumpTree();
+    EXPECT_EQ(moreRowSaying(MoreTableCell::kMoreTitle), nullptr);
+    EXPECT_EQ(page.items(), shown) << "the recipes shown stay";
+    for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0);
+
+    setNetwork("wifi");
+    standin().misbehaviour().clear();
+    standin().misbehaviour().add({.fault = standins::Fault::Status,
+                                  .match = "get_cookbook_by_uid",
+                                  .status = 200,
+                                  .body = listReply(12, 24, 24),
+                                  .type = "text/xml"});
+    kit::Label* failed = scrollToMoreRow(MoreTableCell::kLoadFailedTitle);
+    ASSERT_NE(failed, nullptr) << page.view().dumpTree();
+    ASSERT_TRUE(kit::simulate::tap(*failed));
+    ASSERT_TRUE(spinUntil([&] { return page.items().size() == 24 && !page.isLoadingMore(); })) << "the next page came";
+    EXPECT_EQ(standin().requests().withPathEnding("get_cookbook_by_uid.php").back().param("s"), "12");
+    EXPECT_EQ(moreRowSaying(MoreTableCell::kLoadFailedTitle), nullptr);
+  };
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.name);
+    tryRow(failure);
+    for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0);
+    setNetwork("wifi");
+    standin().misbehaviour().clear();
+    window().setRootViewController(nullptr);
+    nav_.reset();
+    page_.reset();
   }
 }
 

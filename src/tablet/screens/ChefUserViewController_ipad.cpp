@@ -14,7 +14,6 @@
 #include "ui/ChefUserViewController.h"
 #include "ui/ImageScale.h"
 #include "ui/LeveyTabBarSupport.h"
-#include "ui/MoreTableCell.h"
 #include "ui/MyBarButtonItem.h"
 
 namespace {
@@ -124,13 +123,7 @@ double ChefUserViewController_ipad::heightForRow(kit::TableView&, kit::IndexPath
 
 std::shared_ptr<kit::TableViewCell> ChefUserViewController_ipad::cellForRow(kit::TableView& table, kit::IndexPath ip) {
   if (ip.row < tileRowCount()) return tileCell(table, ip.row);
-  auto cell = std::dynamic_pointer_cast<MoreTableCell>(table.dequeueReusableCell(kMoreCellId));
-  if (!cell) {
-    cell = std::make_shared<MoreTableCell>(kit::TableViewCellStyle::Default, kMoreCellId);
-    cell->setBackgroundColor(kit::Color::clear());
-  }
-  cell->setLoadingMore(isLoadingMore());
-  return cell;
+  return moreCell(table);
 }
 
 std::shared_ptr<kit::TableViewCell> ChefUserViewController_ipad::tileCell(kit::TableView& table, int row) {
