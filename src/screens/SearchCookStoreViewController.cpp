@@ -180,12 +180,18 @@ void SearchCookStoreViewController::loadHistoryKeywords() {
 // ---- tips ---------------------------------------------------------------------------------------
 
 void SearchCookStoreViewController::keywordSearch(const std::string& keyword, int start) {
-  if (isOffline()) {
-    kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
+  const bool offline = isOffline();
+  if (offline) kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
+  auto url = offline ? std::nullopt : NetworkUtils::creatRequestUrl(SearchKeyword::tipsPath(keyword, start));
+  if (!url) {
+    // Further tips that cannot be asked for end here: the more row says so rather than loading on.
+    if (isLoadingMore_) {
+      isLoadingMore_ = false;
+      tipsState_ = TipsState::Failed;
+      tableViewReload();
+    }
     return;
   }
-  auto url = NetworkUtils::creatRequestUrl(SearchKeyword::tipsPath(keyword, start));
-  if (!url) return;
   tableViewDataMode_ = kSearchMode;
   if (start == 0) {
     searRecordArr_.clear();
@@ -320,7 +326,7 @@ std::shared_ptr<kit::TableViewCell> SearchCookStoreViewController::cellForRow(ki
       return SearchListCells::cellForDataStatus(table, status, table.frame().height());
     }
     if (row >= static_cast<int>(searRecordArr_.size())) {
-      return SearchListCells::cellForMore(table, isLoadingMore_, kShowMoreTitle);
+      return SearchListCells::cellForMore(table, isLoadingMore_, tipsState_ == TipsState::Failed, kShowMoreTitle);
     }
     return SearchListCells::searchModeTableViewCell(table, "CellIdentifier",
                                                     searRecordArr_[static_cast<std::size_t>(row)], "");

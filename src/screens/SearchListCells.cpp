@@ -72,14 +72,19 @@ std::shared_ptr<kit::TableViewCell> cellForDataStatus(kit::TableView& table, con
   return cell;
 }
 
-std::shared_ptr<kit::TableViewCell> cellForMore(kit::TableView& table, bool loading, const std::string& idleTitle) {
+std::shared_ptr<kit::TableViewCell> cellForMore(kit::TableView& table, bool loading, bool failed,
+                                                const std::string& idleTitle) {
   auto cell = std::dynamic_pointer_cast<MoreTableCell>(table.dequeueReusableCell("more"));
   if (!cell) {
     cell = std::make_shared<MoreTableCell>(kit::TableViewCellStyle::Default, "more");
     cell->setSelectionStyle(kit::TableViewCellSelectionStyle::Grey);
   }
   cell->setLoadingMore(loading);
-  if (!loading) cell->title().setText(idleTitle);
+  if (loading) return cell;
+  if (failed)
+    cell->showLoadFailed();
+  else
+    cell->title().setText(idleTitle);
   return cell;
 }
 

@@ -19,7 +19,9 @@ std::shared_ptr<kit::TableViewCell> searchModeTableViewCell(kit::TableView& tabl
                                                             bool centred = false);
 // A row of the list's height with one centred grey text (font 14).
 std::shared_ptr<kit::TableViewCell> cellForDataStatus(kit::TableView& table, const std::string& text, double height);
-// The load-more row: "正在载入" with its spinner running while loading, else `idleTitle`.
-std::shared_ptr<kit::TableViewCell> cellForMore(kit::TableView& table, bool loading, const std::string& idleTitle);
+// The load-more row: "正在载入" with its spinner running while loading; else "加载失败，点击重试" when
+// the last further tips could not be had (a tap asks again), or `idleTitle`.
+std::shared_ptr<kit::TableViewCell> cellForMore(kit::TableView& table, bool loading, bool failed,
+                                                const std::string& idleTitle);
 
 }  // namespace SearchListCells

@@ -612,7 +612,7 @@ std::shared_ptr<kit::TableViewCell> SearchViewController::cellForRow(kit::TableV
                                                     historyDate_[static_cast<std::size_t>(row)]);
   }
   if (hasMoreTipsRow() && row == tipsRowCount() - 1)
-    return SearchListCells::cellForMore(table, isLoadingMore_, kShowMoreTitle);
+    return SearchListCells::cellForMore(table, isLoadingMore_, tipsFailed_, kShowMoreTitle);
   if (row >= static_cast<int>(keywordTips_.size()))
     return SearchListCells::cellForDataStatus(table, tipsFailed_ ? kTipsFailedText : "", 44);
   return SearchListCells::searchModeTableViewCell(table, "SearchModeNormalCell_" + number,

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "SearchScreensFixture.h"
 #include "kit/Paths.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Simulate.h"
 #include "model/DateStr.h"
@@ -14,6 +16,7 @@
 #include "screens/SearchCookStoreViewController.h"
 #include "store/ShopRecordDao.h"
 #include "support/Spin.h"
+#include "ui/MoreTableCell.h"
 
 namespace searchtest {
 namespace {
@@ -128,6 +131,54 @@ TEST_F(SearchCookStoreScreenTest, TipsPagesAndStatusRows) {
     kit::simulate::layoutAll();
     return uitest::findLabel(screen.tableView(), SearchCookStoreViewController::kFailureText) != nullptr;
   }));
+}
+
+// Further tips that do not come (no network, an error status, a reply that does not read) leave the
+// tips shown and the more row saying the load failed, never loading on; a tap on it, with the
+// service answering again, appends the next tips.
+TEST_F(SearchCookStoreScreenTest, FailedFurtherTipsAreToldOnTheMoreRowAndATapLoadsThem) {
+  struct Failure {
+    const char* name;
+    std::optional<standins::Fault> fault;  // none: no network
+  };
+  const Failure failures[] = {{"offline", std::nullopt},
+                              {"an error status", standins::Fault::Status},
+                              {"a reply that does not read", standins::Fault::NotXml}};
+  const auto moreRow = [&]() -> kit::Label* {
+    kit::TableView& list = screen_->tableView();
+    list.scrollToRow({0, 10}, kit::TableViewScrollPosition::Bottom, false);
+    kit::simulate::layoutAll();
+    auto* cell = dynamic_cast<MoreTableCell*>(list.cellForRow({0, 10}));
+    return cell ? &cell->title() : nullptr;
+  };
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.name);
+    SearchCookStoreViewController& screen = open();
+    ASSERT_TRUE(screen.searchBar().becomeFirstResponderOfField());
+    kit::simulate::typeText("鸡");
+    ASSERT_TRUE(
+        spinUntil([&] { return screen.searRecordArr().size() == 10u && standin().requests().inFlight() == 0; }));
+    const auto shown = screen.searRecordArr();
+    if (failure.fault) {
+      standin().misbehaviour().add({.fault = *failure.fault, .match = kTipsPath, .times = -1});
+    } else {
+      setNetwork("none");
+    }
+    ASSERT_NE(moreRow(), nullptr);
+    ASSERT_TRUE(kit::simulate::tap(*moreRow()));
+    ASSERT_TRUE(spinUntil([&] { return !screen.isLoadingMore(); }));
+    ASSERT_NE(moreRow(), nullptr);
+    EXPECT_EQ(moreRow()->text(), MoreTableCell::kLoadFailedTitle);
+    EXPECT_EQ(screen.searRecordArr(), shown) << "the tips shown stay";
+    for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0);
+
+    setNetwork("wifi");
+    standin().misbehaviour().clear();
+    ASSERT_TRUE(kit::simulate::tap(*moreRow()));
+    ASSERT_TRUE(spinUntil([&] { return screen.searRecordArr().size() > 10u && !screen.isLoadingMore(); }));
+    EXPECT_EQ(standin().requests().withPathEnding(kTipsPath).back().param("s"), "10");
+    screen.searchBar().textField().resignFirstResponder();
+  }
 }
 
 }  // namespace

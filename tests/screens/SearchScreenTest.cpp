@@ -32,6 +32,7 @@
 #include "ui/ImageTextGrid.h"
 #include "ui/MoreTableCell.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 
 namespace searchtest {
 namespace {
@@ -266,6 +267,61 @@ TEST_F(SearchScreenTest, FailedTipsSaySoAndATapAsksAgain) {
   }
 }
 
+// Further tips that do not come, whatever the way (no network, no answer, an error status, a reply
+// that does not read, a failed result, an answer held past its deadline): the tips shown stay and
+// the load-more row says the load failed, not "显示更多" as if nothing had been tried; a tap on it,
+// with the service answering again, appends the next tips.
+TEST_F(SearchScreenTest, FailedFurtherTipsAreToldOnTheMoreRowAndATapLoadsThem) {
+  testsupport::SteppedTimeouts timeouts;
+  struct Failure {
+    const char* name;
+    std::optional<standins::Fault> fault;  // none: no network
+  };
+  const Failure failures[] = {{"offline", std::nullopt},
+                              {"no answer", standins::Fault::Drop},
+                              {"an error status", standins::Fault::Status},
+                              {"a reply that does not read", standins::Fault::NotXml},
+                              {"a failed result", standins::Fault::ResultFail},
+                              {"an answer held past its deadline", standins::Fault::Hold}};
+  const auto tapMoreRow = [&] {
+    kit::TableView& list = screen_->keywordTipsTableView();
+    list.scrollToRow({0, 10}, kit::TableViewScrollPosition::Bottom, false);
+    kit::simulate::layoutAll();
+    return list.cellForRow({0, 10}) && kit::simulate::tap(*list.cellForRow({0, 10}));
+  };
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.name);
+    SearchViewController& screen = open();
+    type("鸡");
+    ASSERT_TRUE(spinUntil([&] { return screen.keywordTips().size() == 10u && !screen.searchRequestPending(); }));
+    const auto shown = screen.keywordTips();
+    if (failure.fault) {
+      standin().misbehaviour().add({.fault = *failure.fault, .match = kTipsPath, .times = -1});
+    } else {
+      setNetwork("none");
+    }
+    ASSERT_TRUE(tapMoreRow());
+    if (failure.fault == standins::Fault::Hold) {
+      ASSERT_TRUE(spinUntil([&] { return standin().requests().inFlight() == 1; }));
+      EXPECT_EQ(rowTexts().back(), MoreTableCell::kLoadingTitle);
+      ASSERT_TRUE(timeouts.stepUntil([&] { return !screen.isLoadingMore(); }, std::chrono::seconds(30), 20));
+    }
+    ASSERT_TRUE(spinUntil([&] { return !screen.isLoadingMore() && !screen.searchRequestPending(); }));
+    EXPECT_EQ(rowTexts().back(), MoreTableCell::kLoadFailedTitle);
+    EXPECT_EQ(screen.keywordTips(), shown) << "the tips shown stay";
+    for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0);
+
+    setNetwork("wifi");
+    standin().misbehaviour().clear();
+    ASSERT_TRUE(tapMoreRow());
+    ASSERT_TRUE(spinUntil([&] { return screen.keywordTips().size() > 10u && !screen.isLoadingMore(); }));
+    EXPECT_EQ(standin().requests().withPathEnding(kTipsPath).back().param("s"), "10");
+    const auto rows = rowTexts();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), MoreTableCell::kLoadFailedTitle), 0);
+    screen.searchBar().textField().resignFirstResponder();
+  }
+}
+
 // Offline, typing asks for tips at every keystroke: one alert while the screen shows, no spinner
 // left turning, and a load-more row that can be tapped again. Coming back to the screen alerts again.
 TEST_F(SearchScreenTest, OfflineTypingAlertsOnceAndLeavesNothingLoading) {
@@ -279,7 +335,7 @@ TEST_F(SearchScreenTest, OfflineTypingAlertsOnceAndLeavesNothingLoading) {
   ASSERT_NE(list.cellForRow({0, 10}), nullptr);
   ASSERT_TRUE(kit::simulate::tap(*list.cellForRow({0, 10})));
   EXPECT_FALSE(screen.isLoadingMore());
-  EXPECT_EQ(rowTexts().back(), SearchViewController::kShowMoreTitle) << "the row offers more again";
+  EXPECT_EQ(rowTexts().back(), MoreTableCell::kLoadFailedTitle) << "the row says so, to be tapped again";
   EXPECT_EQ(alertsTitled(SearchViewController::kNoNetworkTitle), 1);
   // Keys go to the alert while it is up: the user closes it first.
   ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);

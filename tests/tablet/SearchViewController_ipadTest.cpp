@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include <optional>
 #include <set>
 
 #include "TabletFixture.h"
@@ -32,7 +33,9 @@
 #include "support/InstalledTestClock.h"
 #include "support/PastDoubleClick.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 #include "tablet/screens/SearchViewController_ipad.h"
+#include "ui/MoreTableCell.h"
 
 namespace tablettest {
 namespace {
@@ -159,6 +162,62 @@ TEST_F(SearchViewController_ipadTest, TipsWhileTypingOfferMoreOnlyAboveTenAndAsk
   // Ending the edit goes back to the history.
   screen.searchBarCancelButtonClicked();
   EXPECT_EQ(screen.searchMode(), SearchViewController_ipad::kModeHistory);
+}
+
+// Further tips that do not come, whatever the way (no network, no answer, an error status, a reply
+// that does not read, a failed result, an answer held past its deadline): the tips shown stay and
+// the more row says the load failed; a tap on it, with the service answering again, appends the
+// next tips.
+TEST_F(SearchViewController_ipadTest, FailedFurtherTipsAreToldOnTheMoreRowAndATapLoadsThem) {
+  testsupport::SteppedTimeouts timeouts;
+  struct Failure {
+    const char* name;
+    std::optional<standins::Fault> fault;  // none: no network
+  };
+  const Failure failures[] = {{"offline", std::nullopt},
+                              {"no answer", standins::Fault::Drop},
+                              {"an error status", standins::Fault::Status},
+                              {"a reply that does not read", standins::Fault::NotXml},
+                              {"a failed result", standins::Fault::ResultFail},
+                              {"an answer held past its deadline", standins::Fault::Hold}};
+  const auto moreRow = [&]() -> kit::Label* {
+    kit::TableView& list = screen_->keywordTipsTableView();
+    list.scrollToRow({0, 10}, kit::TableViewScrollPosition::Bottom, false);
+    kit::simulate::layoutAll();
+    kit::TableViewCell* cell = list.cellForRow({0, 10});
+    return cell ? &dynamic_cast<MoreTableCell&>(*cell).title() : nullptr;
+  };
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.name);
+    SearchViewController_ipad& screen = open();
+    type("鸡");
+    ASSERT_TRUE(spinUntil([&] { return screen.keywordTips().size() == 10u && standin().requests().inFlight() == 0; }));
+    const auto shown = screen.keywordTips();
+    if (failure.fault) {
+      standin().misbehaviour().add({.fault = *failure.fault, .match = kTipsPath, .times = -1});
+    } else {
+      setNetwork("none");
+    }
+    ASSERT_NE(moreRow(), nullptr);
+    ASSERT_TRUE(kit::simulate::tap(*moreRow()));
+    if (failure.fault == standins::Fault::Hold) {
+      ASSERT_TRUE(spinUntil([&] { return standin().requests().inFlight() == 1; }));
+      EXPECT_EQ(moreRow()->text(), MoreTableCell::kLoadingTitle);
+      ASSERT_TRUE(timeouts.stepUntil([&] { return !screen.isLoadingMore(); }, std::chrono::seconds(30), 20));
+    }
+    ASSERT_TRUE(spinUntil([&] { return !screen.isLoadingMore(); }));
+    ASSERT_NE(moreRow(), nullptr);
+    EXPECT_EQ(moreRow()->text(), MoreTableCell::kLoadFailedTitle);
+    EXPECT_EQ(screen.keywordTips(), shown) << "the tips shown stay";
+    for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0);
+
+    setNetwork("wifi");
+    standin().misbehaviour().clear();
+    ASSERT_TRUE(kit::simulate::tap(*moreRow()));
+    ASSERT_TRUE(spinUntil([&] { return screen.keywordTips().size() > 10u && !screen.isLoadingMore(); }));
+    EXPECT_EQ(standin().requests().withPathEnding(kTipsPath).back().param("s"), "10");
+    screen.searchBarCancelButtonClicked();
+  }
 }
 
 // Typed text reads in the tablet's type, and its tips hang under the field, as wide as the field's

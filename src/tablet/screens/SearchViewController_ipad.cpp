@@ -381,6 +381,7 @@ void SearchViewController_ipad::resetKeywordTipsView() {
 void SearchViewController_ipad::keywordSearch(const std::string& text) {
   keywordTips_.clear();
   keywordTipsTotal_ = 0;
+  moreTipsFailed_ = false;
   spinner_->startAnimating();
   containView_->bringSubviewToFront(spinner_.get());
   keywordSearch(SearchKeyword::trimmed(text), 0);
@@ -392,7 +393,7 @@ void SearchViewController_ipad::keywordSearch(const std::string& text, int start
   const auto url = NetworkUtils::creatRequestUrl(SearchKeyword::tipsPath(text, start));
   if (!url || isOffline()) {
     spinner_->stopAnimating();
-    isLoadingMore_ = false;
+    failMoreTips();
     // Once while the user types, not at every keystroke.
     if (typingAlertShown_) return;
     typingAlertShown_ = true;
@@ -412,6 +413,9 @@ void SearchViewController_ipad::requestKeywordDone(kit::HttpRequest& request) {
   if (SearchReplies::parseKeywordTips(request.responseString(), tips, total) == SearchReplies::kSuccess) {
     keywordTipsTotal_ = total;
     search_lists::appendNewTips(keywordTips_, std::move(tips));
+    moreTipsFailed_ = false;
+  } else if (isLoadingMore_) {
+    moreTipsFailed_ = true;
   }
   isLoadingMore_ = false;
   spinner_->stopAnimating();
@@ -420,8 +424,14 @@ void SearchViewController_ipad::requestKeywordDone(kit::HttpRequest& request) {
 
 void SearchViewController_ipad::requestKeywordError(kit::HttpRequest&) {
   spinner_->stopAnimating();
+  failMoreTips();
+}
+
+void SearchViewController_ipad::failMoreTips() {
   if (!isLoadingMore_) return;
-  isLoadingMore_ = false;  // the more row offers more again instead of loading for ever
+  // The more row stops loading and says the further tips did not come; a tap asks again.
+  isLoadingMore_ = false;
+  moreTipsFailed_ = true;
   keywordTipsTableView_->reloadData();
 }
 
@@ -613,7 +623,7 @@ std::shared_ptr<kit::TableViewCell> SearchViewController_ipad::cellForRow(kit::T
   if (list.empty())
     return SearchListCells::cellForDataStatus(table, history ? "暂无历史记录" : "", table.frame().height());
   if (row > 0 && row == static_cast<int>(list.size())) {
-    if (!history) return SearchListCells::cellForMore(table, isLoadingMore_, "显示更多");
+    if (!history) return SearchListCells::cellForMore(table, isLoadingMore_, moreTipsFailed_, "显示更多");
     auto clear =
         SearchListCells::searchModeTableViewCell(table, "SearchModeClearHistoryCell_" + number, "清空历史", "", true);
     fitRowToList(*clear, table.frame().width());

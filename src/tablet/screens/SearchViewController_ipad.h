@@ -121,6 +121,8 @@ class SearchViewController_ipad : public kit::ViewController,
   void slideLineViewToIndex(int index);
   void showAlertWithNoNetwork();
   void cancelTipsRequest();
+  // Further tips asked for ended without any (offline, no answer).
+  void failMoreTips();
   void endEditing();
   bool hasMoreTipsRow() const;
   std::shared_ptr<kit::View> keywordContainer() const;
@@ -141,6 +143,8 @@ class SearchViewController_ipad : public kit::ViewController,
   int currentPageIndex_ = 0;
   int oldPageIndex_ = 0;
   bool isLoadingMore_ = false;
+  // The last further tips asked for did not come; the more row says so until tips come.
+  bool moreTipsFailed_ = false;
   bool showDone_ = false;
   // The no-network alert of typing: once per editing session.
   bool typingAlertShown_ = false;
