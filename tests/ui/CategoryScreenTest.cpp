@@ -12,6 +12,7 @@
 #include "kit/Files.h"
 #include "kit/NotificationCenter.h"
 #include "kit/Timer.h"
+#include "kit/WorkUnderway.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Label.h"
@@ -260,8 +261,11 @@ TEST_F(CategoryScreenTest, MoreAsksTheNextPageOnlyWhileTheServiceHasMore) {
   ASSERT_GT(all.total(), 10);
   all.pullUpToRefresh();
   ASSERT_TRUE(waitUntil([&] { return all.items().size() == 20; }));
+  // The neighbouring page's first request may reach the stand-in after this one: look for it by name.
   const auto pages = standin().requests().withPathEnding("get_cookbook_by_chef.php");
-  EXPECT_EQ(pages.back().param("s"), "10");
+  EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [](const auto& r) {
+    return r.param("chef").empty() && r.param("s") == "10";
+  })) << "the all page's second page asked";
 
   // A list of 10 with nothing more asks nothing.
   DiskCache::sharedCache().setString(pageKey("甜点类"), replyWith({{"d1", "a"},
@@ -280,7 +284,8 @@ TEST_F(CategoryScreenTest, MoreAsksTheNextPageOnlyWhileTheServiceHasMore) {
   ASSERT_EQ(sweets.items().size(), 10u);
   sweets.pullUpToRefresh();
   EXPECT_FALSE(sweets.isLoadingMore());
-  testsupport::spinFor(300ms);  // no request for the full page
+  // A request would be under way from the pull itself: once nothing is, any would have been asked.
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::seen(kit::httpRequestsUnderway()) == 0; }));
   const auto asked = askedCategories();
   EXPECT_EQ(std::count(asked.begin(), asked.end(), "甜点类"), 0) << "10 of 10 listed, from the cache";
 }
