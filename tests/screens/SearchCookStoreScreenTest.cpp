@@ -15,6 +15,7 @@
 #include "screens/SearchCookStoreCell.h"
 #include "screens/SearchCookStoreViewController.h"
 #include "store/ShopRecordDao.h"
+#include "support/RequestFailures.h"
 #include "support/Spin.h"
 #include "ui/MoreTableCell.h"
 
@@ -137,13 +138,8 @@ TEST_F(SearchCookStoreScreenTest, TipsPagesAndStatusRows) {
 // tips shown and the more row saying the load failed, never loading on; a tap on it, with the
 // service answering again, appends the next tips.
 TEST_F(SearchCookStoreScreenTest, FailedFurtherTipsAreToldOnTheMoreRowAndATapLoadsThem) {
-  struct Failure {
-    const char* name;
-    std::optional<standins::Fault> fault;  // none: no network
-  };
-  const Failure failures[] = {{"offline", std::nullopt},
-                              {"an error status", standins::Fault::Status},
-                              {"a reply that does not read", standins::Fault::NotXml}};
+  using Failure = testsupport::RequestFailure;
+  const Failure failures[] = {testsupport::kOffline, testsupport::kErrorStatus, testsupport::kUnreadableReply};
   const auto moreRow = [&]() -> kit::Label* {
     kit::TableView& list = screen_->tableView();
     list.scrollToRow({0, 10}, kit::TableViewScrollPosition::Bottom, false);

@@ -31,6 +31,7 @@
 #include "store/ShopRecordDao.h"
 #include "ui/ImageTextGrid.h"
 #include "ui/MoreTableCell.h"
+#include "support/RequestFailures.h"
 #include "support/Spin.h"
 #include "support/SteppedTimeouts.h"
 
@@ -273,16 +274,8 @@ TEST_F(SearchScreenTest, FailedTipsSaySoAndATapAsksAgain) {
 // with the service answering again, appends the next tips.
 TEST_F(SearchScreenTest, FailedFurtherTipsAreToldOnTheMoreRowAndATapLoadsThem) {
   testsupport::SteppedTimeouts timeouts;
-  struct Failure {
-    const char* name;
-    std::optional<standins::Fault> fault;  // none: no network
-  };
-  const Failure failures[] = {{"offline", std::nullopt},
-                              {"no answer", standins::Fault::Drop},
-                              {"an error status", standins::Fault::Status},
-                              {"a reply that does not read", standins::Fault::NotXml},
-                              {"a failed result", standins::Fault::ResultFail},
-                              {"an answer held past its deadline", standins::Fault::Hold}};
+  using Failure = testsupport::RequestFailure;
+  const auto& failures = testsupport::kEveryRequestFailure;
   const auto tapMoreRow = [&] {
     kit::TableView& list = screen_->keywordTipsTableView();
     list.scrollToRow({0, 10}, kit::TableViewScrollPosition::Bottom, false);

@@ -14,6 +14,7 @@
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "store/DiskCache.h"
+#include "support/RequestFailures.h"
 #include "support/Spin.h"
 #include "support/SteppedTimeouts.h"
 #include "tablet/TabletScreens.h"
@@ -215,16 +216,8 @@ TEST_F(ChefUserViewController_ipadTest, AFailedNextPageIsToldOnTheMoreRowAndATap
   // The first 12 of the author's 24 recipes, kept from an earlier visit.
   const std::string firstPageKey = md5(standin().url(ChefUserViewController::cookbookPath(kAuthor, 0, 12)));
   DiskCache::sharedCache().setString(firstPageKey, listReply(0, 12, 24));
-  struct Failure {
-    const char* name;
-    std::optional<standins::Fault> fault;  // none: no network
-  };
-  const Failure failures[] = {{"offline", std::nullopt},
-                              {"no answer", standins::Fault::Drop},
-                              {"an error status", standins::Fault::Status},
-                              {"a reply that does not read", standins::Fault::NotXml},
-                              {"a failed result", standins::Fault::ResultFail},
-                              {"an answer held past its time-out", standins::Fault::Hold}};
+  using Failure = testsupport::RequestFailure;
+  const auto& failures = testsupport::kEveryRequestFailure;
   const auto moreRowSaying = [&](const std::string& title) -> kit::Label* {
     kit::simulate::layoutAll();
     kit::Label* label = uitest::findLabel(page_->tableView(), title);

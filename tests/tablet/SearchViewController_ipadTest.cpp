@@ -32,6 +32,7 @@
 #include "support/ColourContrast.h"
 #include "support/InstalledTestClock.h"
 #include "support/PastDoubleClick.h"
+#include "support/RequestFailures.h"
 #include "support/Spin.h"
 #include "support/SteppedTimeouts.h"
 #include "tablet/screens/SearchViewController_ipad.h"
@@ -170,16 +171,8 @@ TEST_F(SearchViewController_ipadTest, TipsWhileTypingOfferMoreOnlyAboveTenAndAsk
 // next tips.
 TEST_F(SearchViewController_ipadTest, FailedFurtherTipsAreToldOnTheMoreRowAndATapLoadsThem) {
   testsupport::SteppedTimeouts timeouts;
-  struct Failure {
-    const char* name;
-    std::optional<standins::Fault> fault;  // none: no network
-  };
-  const Failure failures[] = {{"offline", std::nullopt},
-                              {"no answer", standins::Fault::Drop},
-                              {"an error status", standins::Fault::Status},
-                              {"a reply that does not read", standins::Fault::NotXml},
-                              {"a failed result", standins::Fault::ResultFail},
-                              {"an answer held past its deadline", standins::Fault::Hold}};
+  using Failure = testsupport::RequestFailure;
+  const auto& failures = testsupport::kEveryRequestFailure;
   const auto moreRow = [&]() -> kit::Label* {
     kit::TableView& list = screen_->keywordTipsTableView();
     list.scrollToRow({0, 10}, kit::TableViewScrollPosition::Bottom, false);

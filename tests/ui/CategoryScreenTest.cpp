@@ -22,6 +22,7 @@
 #include "net/Reporting.h"
 #include "store/DiskCache.h"
 #include "support/InstalledTestClock.h"
+#include "support/RequestFailures.h"
 #include "support/Spin.h"
 #include "support/SteppedTimeouts.h"
 #include "ui/ChefCookbookViewController.h"
@@ -174,14 +175,9 @@ TEST_F(CategoryScreenTest, AHeldRefreshOverACachedPageIsToldWithARetry) {
 // says the load failed, nothing turns, and a tap on the strip brings the service's list.
 TEST_F(CategoryScreenTest, EveryFailedRefreshOverTheAllPageIsToldWithARetry) {
   enum class Road { Opening, Pull, Return };
-  struct Failure {
-    const char* name;
-    std::optional<standins::Fault> fault;  // none: no network
-  };
-  const Failure failures[] = {{"offline", std::nullopt},
-                              {"no answer", standins::Fault::Drop},
-                              {"an error status", standins::Fault::Status},
-                              {"a reply that does not read", standins::Fault::NotXml}};
+  using Failure = testsupport::RequestFailure;
+  const Failure failures[] = {testsupport::kOffline, testsupport::kNoAnswer, testsupport::kErrorStatus,
+                              testsupport::kUnreadableReply};
   // One road and one failure, on a screen of its own; a row that fails ends there, and the next runs.
   const auto tryRow = [&](Road road, const Failure& failure) {
     const auto fail = [&] {

@@ -15,6 +15,7 @@
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
 #include "screens/SearchCookListViewController.h"
+#include "support/RequestFailures.h"
 #include "support/Spin.h"
 #include "support/SteppedTimeouts.h"
 #include "ui/ChefCookbookViewController.h"
@@ -80,16 +81,8 @@ TEST_F(CookbookListMoreRowTest, EveryListTellsAFailedNextPageAndATapLoadsIt) {
          return show(results);
        }},
   };
-  struct Failure {
-    const char* name;
-    std::optional<standins::Fault> fault;  // none: no network
-  };
-  const Failure failures[] = {{"offline", std::nullopt},
-                              {"no answer", standins::Fault::Drop},
-                              {"an error status", standins::Fault::Status},
-                              {"a reply that does not read", standins::Fault::NotXml},
-                              {"a failed result", standins::Fault::ResultFail},
-                              {"an answer held past its time-out", standins::Fault::Hold}};
+  using Failure = testsupport::RequestFailure;
+  const auto& failures = testsupport::kEveryRequestFailure;
 
   // One list and one failure on a screen of its own; a row that fails ends there, and the next runs.
   const auto tryRow = [&](const List& which, const Failure& failure) {

@@ -21,6 +21,7 @@
 #include "kit/ui/Simulate.h"
 #include "store/DiskCache.h"
 #include "support/PacedReply.h"
+#include "support/RequestFailures.h"
 #include "support/Spin.h"
 #include "support/SteppedTimeouts.h"
 #include "ui/PTTabBarController.h"
@@ -242,15 +243,9 @@ TEST_F(HomeTest, AHeldRefreshOverCachedRecipesIsToldWithARetry) {
 // status, a reply that does not read, one the service marks failed): the recipes stay under the
 // strip, nothing turns, and only no network alerts (the strip tells the rest); a tap loads again.
 TEST_F(HomeTest, EveryFailedRefreshOverCachedRecipesShowsTheStrip) {
-  struct Failure {
-    const char* name;
-    std::optional<standins::Fault> fault;  // none: no network
-  };
-  const Failure failures[] = {{"offline", std::nullopt},
-                              {"no answer", standins::Fault::Drop},
-                              {"an error status", standins::Fault::Status},
-                              {"a reply that does not read", standins::Fault::NotXml},
-                              {"a failed result", standins::Fault::ResultFail}};
+  using Failure = testsupport::RequestFailure;
+  const Failure failures[] = {testsupport::kOffline, testsupport::kNoAnswer, testsupport::kErrorStatus,
+                              testsupport::kUnreadableReply, testsupport::kFailedResult};
   // One failure on a home of its own; a row that fails ends there, and the next runs.
   const auto tryRow = [&](const Failure& failure) {
     DiskCache::sharedCache().setString(wifiKey(), replyWith({{"cbX", "旧菜"}, {"cbY", "旧菜二"}}),
