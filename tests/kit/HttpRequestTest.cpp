@@ -64,6 +64,21 @@ int networkThreadPollMs() {
   return -1;
 }
 
+// The network thread asleep in its poll until a time-out in (fromMs, toMs] falls due on the stepped
+// clock, or sooner for libcurl's connect timer, which runs on real time from the connection (made
+// after `startedAt`; set to the 60 s time-out, it fires once and finds the connection made). The
+// poll's time-out, set when the poll began, is never shorter than what was left of that timer then,
+// however slowly the case ran.
+testing::AssertionResult networkThreadSleeps(std::chrono::steady_clock::time_point startedAt, int fromMs, int toMs) {
+  return spinUntil([&] {
+    const int ms = networkThreadPollMs();
+    const auto ran =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startedAt);
+    const auto lowest = std::min<long long>(fromMs, (60s - ran).count() - 2);  // libcurl rounds to the ms
+    return holds(ms > lowest && ms <= toMs) << "asleep for " << ms << " ms, " << ran.count() << " ms after the start";
+  });
+}
+
 class HttpRequestTest : public testsupport::KitTest {
  protected:
   // Starts a request for `guard` and waits for its outcome; true when onFinished ran.
@@ -504,14 +519,12 @@ TEST_F(HttpRequestTest, TheNetworkThreadSleepsThroughAHeldRequestUntilItsTimeOut
   standin.misbehaviour().add({.fault = Fault::Hold, .match = "get_recommend_cookbook.php"});
   auto held = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
   held->setTimeout(60s);
+  const auto startedAt = std::chrono::steady_clock::now();
   auto outcome = startWatched(held, guard);
   ASSERT_TRUE(spinUntil([&] { return seen(standin.requests().inFlight()) == 1; }));
-  ASSERT_TRUE(spinUntil([] { return seen(networkThreadPollMs()) > 59000; }));
+  ASSERT_TRUE(networkThreadSleeps(startedAt, 59000, 60001));
   timeouts.clock.advance(40s);
-  ASSERT_TRUE(spinUntil([] {
-    const int ms = networkThreadPollMs();
-    return holds(ms > 19000 && ms <= 20001) << "asleep for " << ms << " ms";
-  }));
+  ASSERT_TRUE(networkThreadSleeps(startedAt, 19000, 20001));
   EXPECT_FALSE(outcome->done());
   timeouts.clock.advance(20001ms);
   ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
@@ -1041,12 +1054,8 @@ TEST_F(HttpRequestTest, EveryKindOfRequestEndsAtItsBoundAgainstAHostileServerAnd
     return "";
   };
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4096\r\n\r\n";
-  const auto sleepsFor = [](int fromMs, int toMs) {
-    return spinUntil([&] {
-      const int ms = networkThreadPollMs();
-      return holds(ms > fromMs && ms <= toMs) << "asleep for " << ms << " ms";
-    });
-  };
+  std::chrono::steady_clock::time_point startedAt;
+  const auto sleepsFor = [&](int fromMs, int toMs) { return networkThreadSleeps(startedAt, fromMs, toMs); };
 
   for (const Kind& kind : kinds) {
     for (const Peer peer : {Peer::Silent, Peer::HeadThenStall, Peer::Trickle, Peer::ClosesMidReply}) {
@@ -1071,6 +1080,7 @@ TEST_F(HttpRequestTest, EveryKindOfRequestEndsAtItsBoundAgainstAHostileServerAnd
         auto owner = std::make_unique<kit::LifeGuard>();
         std::shared_ptr<Outcome> outcome;
         std::atomic<bool> synchronousEnded{false};
+        startedAt = std::chrono::steady_clock::now();
         kit::Result<kit::HttpResponse> synchronousResult = kit::fail(kit::ErrorCode::Other, "not run");
         std::thread worker;
         if (kind.start == Start::Synchronous) {
