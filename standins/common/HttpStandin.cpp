@@ -127,7 +127,7 @@ struct HttpStandin::Impl {
         misbehaviours.hold(m, kHangLimit, stopping);
         break;
       case Fault::Hang:
-        misbehaviours.hang(kHangLimit, stopping);
+        misbehaviours.hold(m, kHangLimit, stopping);
         res.status = 503;
         res.set_content("released", "text/plain");
         return;

@@ -34,12 +34,6 @@ Misbehaviour Misbehaviours::take(std::string_view path, std::string_view command
   return {};
 }
 
-void Misbehaviours::hang(std::chrono::milliseconds limit, const std::atomic<bool>& stopping) {
-  std::unique_lock lock(mutex_);
-  const unsigned long generation = releaseGeneration_;
-  released_.wait_for(lock, limit, [&] { return releaseGeneration_ != generation || stopping.load(); });
-}
-
 void Misbehaviours::hold(const Misbehaviour& taken, std::chrono::milliseconds limit,
                          const std::atomic<bool>& stopping) {
   std::unique_lock lock(mutex_);

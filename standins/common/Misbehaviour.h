@@ -76,10 +76,9 @@ class Misbehaviours {
   void clear();
   // The switch for this request, counting it as used (fault None when no switch applies).
   Misbehaviour take(std::string_view path, std::string_view command = {});
-  // Blocks a hanging request until clear() or releaseAll(), until `limit` has passed, or at once
-  // when `stopping` is set (a server sets it before it calls releaseAll(), so no release is missed).
-  void hang(std::chrono::milliseconds limit, const std::atomic<bool>& stopping);
-  // Blocks a held request until a release made after it was taken, the limit, or `stopping`.
+  // Blocks a hanging or held request until a release (clear() or releaseAll()) made after it was
+  // taken, even one made before this call, until `limit` has passed, or at once when `stopping` is
+  // set (a server sets it before it calls releaseAll(), so no release is missed).
   void hold(const Misbehaviour& taken, std::chrono::milliseconds limit, const std::atomic<bool>& stopping);
   void releaseAll();
 

@@ -208,7 +208,7 @@ bool SpeechServer::Impl::answer(detail::ServerConnection& connection, const Spee
   log.add(request);
   const Misbehaviour m = faults.take(request.path, request.cmd);
   if (m.fault == Fault::Hang) {
-    faults.hang(kHangLimit, stopping);
+    faults.hold(m, kHangLimit, stopping);
     return false;
   }
   if (m.fault == Fault::Drop) return false;  // the connection closes unanswered
