@@ -84,11 +84,13 @@ class VoiceRecognizerTest : public testsupport::KitTest {
 TEST_F(VoiceRecognizerTest, AnAttemptRecordsWaitsAndEndsWithItsResults) {
   startRecording();
   stepBuffers(3);
+  // The level is read while the clock is still within the clip: the wait for the writes below may
+  // step it past the clip's two seconds, after which the input hears silence.
+  ASSERT_TRUE(spinUntil([&] { return seen(recognizer_->getPower()) > 0.4f; }));
   // The submit thread naps half a second of clock time when the queue runs dry.
   const auto threeWrites = [] { return Engine::get().writes().size() >= 3; };
   ASSERT_TRUE(threeWrites() || testsupport::stepClockUntil(clock_, 500ms, threeWrites));
   EXPECT_EQ(Engine::get().writes().front().length, 4800u);
-  EXPECT_GT(recognizer_->getPower(), 0.4f);
 
   // The results are queued once the stop has switched to waiting: a poll still running from the
   // recording could otherwise hand them over first.
