@@ -146,7 +146,8 @@ void ChefUserViewController::setupCookBook(const std::string& uid) {
     endLoadingWithFailure();  // nothing to show: the list says so and offers a retry
     return;
   }
-  requestCookBook(*url, false);
+  // The spinner shows the page's load once the overlay goes with the author's reply.
+  requestCookBook(*url, true);
 }
 
 void ChefUserViewController::getCookListWithUid(const std::string& uid, int pageFrom, int size, int cachePolicy) {

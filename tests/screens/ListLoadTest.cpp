@@ -1,18 +1,23 @@
 // Every list that loads from the recipe service, its first load meeting what a user cannot tell from
-// "nothing found": a reply that does not parse (a captive portal's page) and a reply held back. A load
-// under way shows only its spinner; one that failed says so and loads again on a tap.
+// "nothing found": a reply held back, and every way a load fails (a captive portal's page among
+// them). A load under way shows only its spinner; one that failed says so and loads again on a tap.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Simulate.h"
 #include "screens/SearchCookListViewController.h"
 #include "SearchScreensFixture.h"
 #include "screens/SearchViewController.h"
+#include "support/ForgetKeptReplies.h"
+#include "support/RequestFailures.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 #include "ui/ChefCookListViewController.h"
+#include "ui/ChefUserViewController.h"
 #include "ui/CookbookListViewController.h"
 
 namespace searchtest {
@@ -30,6 +35,10 @@ bool onScreen(const kit::View& view) {
 
 kit::Label* shownLabel(kit::View& root, const std::string& text) {
   return uitest::findView<kit::Label>(root, [&](kit::Label& l) { return l.text() == text && onScreen(l); });
+}
+
+void dismissAlerts() {
+  for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0);
 }
 
 class ListLoadTest : public SearchScreensTest {
@@ -88,6 +97,8 @@ std::vector<ListCase> lists() {
                                              [](ChefCookListViewController& l) { l.setupWithChefType("家常菜"); }),
       recipeGrid<SearchCookListViewController>("keyword results", "get_cookbook_list_by_keyword.php",
                                                [](SearchCookListViewController& l) { l.setupWithKeyword("红烧肉"); }),
+      recipeGrid<ChefUserViewController>("an author page", "get_cookbook_by_uid.php",
+                                         [](ChefUserViewController& l) { l.setupWithUid("1001"); }),
   };
 }
 
@@ -108,25 +119,53 @@ TEST_F(ListLoadTest, AHeldLoadShowsOnlyThatItIsUnderWay) {
   }
 }
 
-TEST_F(ListLoadTest, AReplyThatDoesNotParseSaysSoAndATapLoadsAgain) {
-  for (const ListCase& list : lists()) {
-    SCOPED_TRACE(list.name);
-    standin().misbehaviour().add({.fault = standins::Fault::NotXml, .match = list.path});
-    const std::size_t before = requestsEnding(list.path);
+// A first load that ends without its list, whatever the way (no network, no answer, an error
+// status, a reply that does not read, a result the service marks failed, an answer held past its
+// time-out), says so where the list would be, with nothing turning; a tap there turns the spinner,
+// asks once, and shows what the service answers.
+TEST_F(ListLoadTest, EveryFailedFirstLoadSaysSoAndATapLoadsAgain) {
+  testsupport::SteppedTimeouts timeouts;
+  const auto tryRow = [&](const ListCase& list, const testsupport::RequestFailure& failure) {
+    if (failure.fault) {
+      standin().misbehaviour().add({.fault = *failure.fault, .match = list.path, .times = -1});
+    } else {
+      setNetwork("none");
+    }
     kit::ViewController& screen = list.open(*this);
+    const auto failedShown = [&] {
+      kit::simulate::layoutAll();
+      return shownLabel(screen.view(), list.failedText);
+    };
+    if (failure.fault == standins::Fault::Hold) {
+      ASSERT_TRUE(spinUntil([&] { return standin().requests().inFlight() >= 1; }));
+      ASSERT_TRUE(timeouts.stepUntil([&] { return failedShown() != nullptr; }, std::chrono::seconds(10), 12));
+    }
     kit::Label* failed = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-      kit::simulate::layoutAll();
-      return (failed = shownLabel(screen.view(), list.failedText)) != nullptr;
-    })) << "the failure is told where the list would be";
+    ASSERT_TRUE(spinUntil([&] { return (failed = failedShown()) != nullptr; }))
+        << "the failure is told where the list would be";
     EXPECT_FALSE(list.spinning(screen));
+    dismissAlerts();
+
+    setNetwork("wifi");
+    standin().misbehaviour().clear();
+    ASSERT_TRUE(spinUntil([&] { return standin().requests().inFlight() == 0; }));
+    const std::size_t before = requestsEnding(list.path);
     ASSERT_TRUE(kit::simulate::tap(*failed));
-    ASSERT_TRUE(spinUntil([&] { return seen(requestsEnding(list.path)) == before + 2; })) << "a tap loads again";
-    ASSERT_TRUE(spinUntil([&] {
-      kit::simulate::layoutAll();
-      return !list.spinning(screen) && !shownLabel(screen.view(), list.failedText);
-    })) << "the good reply replaces the failure";
-    closeShell();
+    EXPECT_TRUE(list.spinning(screen)) << "the retry shows its load";
+    ASSERT_TRUE(spinUntil([&] { return !list.spinning(screen) && !failedShown(); }))
+        << "the good reply replaces the failure";
+    EXPECT_EQ(requestsEnding(list.path), before + 1) << "one tap asks once";
+  };
+  for (const ListCase& list : lists()) {
+    for (const testsupport::RequestFailure& failure : testsupport::kEveryRequestFailure) {
+      SCOPED_TRACE(std::string(failure.name) + " on " + list.name);
+      tryRow(list, failure);
+      dismissAlerts();
+      setNetwork("wifi");
+      standin().misbehaviour().clear();
+      closeShell();
+      testsupport::forgetKeptReplies(standin());
+    }
   }
 }
 

@@ -110,7 +110,7 @@ TEST_F(ChefUserViewController_ipadTest, ACachedProfileWithoutAUserIsShownEmptyAn
 TEST_F(ChefUserViewController_ipadTest, RowsOfThreeWithAMoreRowOnlyAfterAFullPage) {
   struct Case {
     int shown, total, rows;
-  } cases[] = {{13, 20, 6}, {11, 20, 4}, {12, 12, 4}, {0, 0, 0}};
+  } cases[] = {{13, 20, 6}, {11, 20, 4}, {12, 12, 4}, {0, 0, 1} /* the one row: nothing listed */};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     auto shown = std::make_shared<ChefUserViewController_ipad>();
@@ -119,7 +119,7 @@ TEST_F(ChefUserViewController_ipadTest, RowsOfThreeWithAMoreRowOnlyAfterAFullPag
     page.setIsLoadingNew(true);
     page.showPage(recipes(0, c.shown), c.total);
     EXPECT_EQ(page.numberOfRows(page.tableView(), 0), c.rows);
-    if (c.rows > 0) {
+    if (c.shown > 0) {
       EXPECT_EQ(page.heightForRow(page.tableView(), {0, 0}), 244);
     }
     if (c.rows == 6) {

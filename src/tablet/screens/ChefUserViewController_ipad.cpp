@@ -112,16 +112,22 @@ int ChefUserViewController_ipad::tileRowCount() const {
   return (n + kTilesPerRow - 1) / kTilesPerRow;
 }
 
-int ChefUserViewController_ipad::numberOfRows(kit::TableView&, int) {
+// Rows of three tiles and the more row are this page's own; a page with no recipe shows the lists'
+// one row as it stands (nothing while the first page loads, else "nothing listed" or the failure with
+// its retry), so that a load that failed never ends as an empty table.
+int ChefUserViewController_ipad::numberOfRows(kit::TableView& table, int section) {
+  if (items().empty()) return CookbookListViewController::numberOfRows(table, section);
   const int n = static_cast<int>(items().size());
   return total() > n && n >= pageSize() ? tileRowCount() + 1 : tileRowCount();
 }
 
-double ChefUserViewController_ipad::heightForRow(kit::TableView&, kit::IndexPath ip) {
+double ChefUserViewController_ipad::heightForRow(kit::TableView& table, kit::IndexPath ip) {
+  if (items().empty()) return CookbookListViewController::heightForRow(table, ip);
   return ip.row == tileRowCount() ? kMoreRowHeight : kTileRowHeight;
 }
 
 std::shared_ptr<kit::TableViewCell> ChefUserViewController_ipad::cellForRow(kit::TableView& table, kit::IndexPath ip) {
+  if (items().empty()) return CookbookListViewController::cellForRow(table, ip);
   if (ip.row < tileRowCount()) return tileCell(table, ip.row);
   return moreCell(table);
 }
@@ -168,7 +174,8 @@ std::shared_ptr<kit::TableViewCell> ChefUserViewController_ipad::tileCell(kit::T
   return cell;
 }
 
-void ChefUserViewController_ipad::didSelectRow(kit::TableView&, kit::IndexPath ip) {
+void ChefUserViewController_ipad::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
+  if (items().empty()) return CookbookListViewController::didSelectRow(table, ip);
   if (ip.row == tileRowCount()) pullUpToRefresh();
 }
 
@@ -191,6 +198,7 @@ void ChefUserViewController_ipad::setupUserInfo(const std::string& uid) {
   using MissingUser = ChefUserViewController::MissingUser;
   if (auto info = ChefUserViewController::cachedUserInfo(path, MissingUser::LeavesFieldsEmpty)) {
     userInfo_ = std::move(*info);
+    userInfoLoaded_ = true;
     updateHeaderView(userInfo_);
     hideOverlay();
     return;
@@ -215,6 +223,7 @@ void ChefUserViewController_ipad::infoRequestFinished(kit::HttpRequest& request)
   if (parseUserInfo(info, request.responseString()) != 0) return;
   // The profile reply is not cached, as it never has been: the next visit asks again.
   userInfo_ = info;
+  userInfoLoaded_ = true;
   updateHeaderView(userInfo_);
 }
 
@@ -239,11 +248,12 @@ void ChefUserViewController_ipad::setupCookBook(const std::string& uid) {
   }
   const auto url = NetworkUtils::creatRequestUrl(path);
   if (!url) {
-    endLoading();
+    endLoadingWithFailure();  // offline with nothing kept: the list says so and offers a retry
     return;
   }
   kit::logText(kit::LogLevel::Info, *url);
-  requestCookBook(*url, false);
+  // The spinner shows the page's load once the overlay goes with the profile's reply.
+  requestCookBook(*url, true);
 }
 
 void ChefUserViewController_ipad::getCookListWithUid(const std::string& uid, int pageFrom, int size, int cachePolicy) {
@@ -263,6 +273,8 @@ void ChefUserViewController_ipad::getCookListWithUid(const std::string& uid, int
 
 void ChefUserViewController_ipad::pullDownToRefresh() {
   if (isLoadingNew()) return;
+  // The retry of a page that failed: the author's profile too when it never came.
+  if (!userInfoLoaded_) setupUserInfo(uid_);
   setIsLoadingNew(true);
   getCookListWithUid(uid_, 0, pageSize(), kFromNetwork);
 }

@@ -5,7 +5,8 @@
 //
 // The profile and the first page come from the disk cache when held there, else from the recipe
 // service; a fresh first page is cached for three days, the profile reply is not cached. The
-// progress overlay shown by setupWithUid goes on every outcome.
+// progress overlay shown by setupWithUid goes on every outcome. A first page that could not be had
+// is told in the lists' empty row, whose tap asks again (for the profile too when it never came).
 
 #include <memory>
 #include <string>
@@ -85,6 +86,8 @@ class ChefUserViewController_ipad : public CookbookListViewController, public Ui
   std::string uid_;
   ChefInfo userInfo_;
   bool infoRequestFinish_ = false;
+  // The profile was shown from the cache or a good reply (a retry asks for it again until then).
+  bool userInfoLoaded_ = false;
   HeldProgressHud overlay_;
   std::shared_ptr<kit::View> leftBgView_, sepV_;
   std::shared_ptr<kit::ImageView> userIcon_, userIconV_;
