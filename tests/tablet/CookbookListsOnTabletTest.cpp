@@ -1,5 +1,5 @@
 // The tablet's lists that load from the recipe service (an author page, the keyword results, a
-// category page) opened with nothing kept while their first load
+// category page, the search tab's hot keywords) opened with nothing kept while their first load
 // cannot be had: the list says so where it would be, never an empty page, and a tap there, with the
 // service answering again, brings the list.
 
@@ -17,12 +17,14 @@
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
 #include "screens/SearchCookListViewController.h"
+#include "screens/SearchViewController.h"
 #include "support/ForgetKeptReplies.h"
 #include "support/RequestFailures.h"
 #include "support/Spin.h"
 #include "support/SteppedTimeouts.h"
 #include "tablet/screens/ChefCookbookViewController_ipad.h"
 #include "tablet/screens/ChefUserViewController_ipad.h"
+#include "tablet/screens/SearchViewController_ipad.h"
 
 namespace tablettest {
 namespace {
@@ -122,6 +124,18 @@ std::vector<ListCase> lists() {
                    auto& screen = t.show(std::make_shared<ChefCookbookViewController_ipad>());
                    return *screen.viewControllers()[0];
                  }),
+      {"the search tab's hot keywords", "get_cookbook_hotkey.php", "s=1&l=10",
+       [](CookbookListsOnTabletTest& t) -> kit::ViewController& {
+         return t.show(std::make_shared<SearchViewController_ipad>());
+       },
+       [](kit::ViewController& vc) {
+         return dynamic_cast<SearchViewController_ipad&>(vc).hotKeywordsSpinner().isAnimating();
+       },
+       [](kit::ViewController& vc) { return !dynamic_cast<SearchViewController_ipad&>(vc).hotKeywords().empty(); },
+       [](kit::ViewController& vc) -> kit::View& {
+         return dynamic_cast<SearchViewController_ipad&>(vc).hotKeywordsView();
+       },
+       SearchViewController::kHotLoadFailedText},
   };
 }
 

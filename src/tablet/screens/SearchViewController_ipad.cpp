@@ -24,10 +24,12 @@
 #include "screens/SearchLists.h"
 #include "screens/SearchListCells.h"
 #include "screens/SearchRequests.h"
+#include "screens/SearchViewController.h"
 #include "screens/VoiceViewController.h"
 #include "store/DiskCache.h"
 #include "ui/LeveyTabBarSupport.h"
 #include "ui/MyBarButtonItem.h"
+#include "ui/RetryView.h"
 
 using search_requests::dropRequest;
 using search_requests::isOffline;
@@ -143,6 +145,14 @@ void SearchViewController_ipad::loadView() {
   hotKeywordsView_->setShowsHorizontalScrollIndicator(false);
   hotKeywordsView_->setDelegate(this);
   scrollView_->addSubview(hotKeywordsView_);
+  // Both lie in the keywords' page, so the tips hide them with it.
+  const kit::Size hotPage = hotKeywordsView_->bounds().size;
+  hotSpinner_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);
+  hotSpinner_->setCenter({hotPage.width / 2, hotPage.height / 2});
+  hotKeywordsView_->addSubview(hotSpinner_);
+  hotRetryView_ = ui::makeRetryView({{0, 0}, hotPage}, kPageGrey, SearchViewController::kHotLoadFailedText, lifeGuard(),
+                                    [this] { loadhotKeywords(); });
+  hotKeywordsView_->addSubview(hotRetryView_);
   oldKeywordTipsTableViewFrame_ = {634, 0, 634, 262};
   keywordTipsTableView_ = std::make_shared<kit::TableView>(oldKeywordTipsTableViewFrame_);
   keywordTipsTableView_->setBackgroundColor(kPageGrey);
@@ -184,7 +194,11 @@ void SearchViewController_ipad::setupMenuView() {
   tagView_->addSubview(accent);
 }
 
-void SearchViewController_ipad::viewWillAppear(bool) { tabletShellHidesTabBar(false, true); }
+void SearchViewController_ipad::viewWillAppear(bool) {
+  tabletShellHidesTabBar(false, true);
+  // Keywords that could not be had are asked for again at each visit.
+  if (isViewLoaded() && hotKeywords_.empty() && !hotKeywordsPending() && !hotRetryView_->isHidden()) loadhotKeywords();
+}
 
 // ---- pages and menu ---------------------------------------------------------------------------------
 
@@ -255,6 +269,8 @@ std::shared_ptr<kit::View> SearchViewController_ipad::keywordContainer() const {
 
 void SearchViewController_ipad::loadhotKeywords() {
   dropRequest(kwRequest_);
+  hotRetryView_->setHidden(true);
+  hotSpinner_->stopAnimating();
   hotKeywords_.clear();
   while (auto container = keywordContainer()) container->removeFromSuperview();
   std::vector<std::string> keywords;
@@ -272,21 +288,29 @@ void SearchViewController_ipad::loadhotKeywords() {
   const auto url = NetworkUtils::creatRequestUrl(kHotKeywordsPath);
   if (!url || isOffline()) {
     showAlertWithNoNetwork();
-    return;
+    return hotKeywordsFailed();
   }
   kwRequest_ = net::makeRecipeRequest(*url);
-  kwRequest_->setTimeoutSeconds(90);
+  kwRequest_->setTimeoutSeconds(SearchViewController::kHotRequestTimeoutSeconds);
   kwRequest_->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
-  kwRequest_->onFailed = [](kit::HttpRequest&) {};  // the page stays empty until the next reload
+  kwRequest_->onFailed = [this](kit::HttpRequest&) { hotKeywordsFailed(); };
   kwRequest_->start(lifeGuard());
+  hotSpinner_->startAnimating();
+}
+
+void SearchViewController_ipad::hotKeywordsFailed() {
+  hotSpinner_->stopAnimating();
+  hotRetryView_->setHidden(false);
 }
 
 void SearchViewController_ipad::requestFinished(kit::HttpRequest& request) {
-  if (request.responseStatusCode() != 200 || request.error()) return;
+  hotSpinner_->stopAnimating();
+  if (request.responseStatusCode() != 200 || request.error()) return hotKeywordsFailed();
   std::vector<std::string> keywords;
+  // A page that is no reply of the service's is a failure, never "no keywords".
   if (SearchReplies::parseHotKeywords(request.responseString(), keywords) != SearchReplies::kSuccess) {
     kit::logText(kit::LogLevel::Warning, "parse err");
-    return;
+    return hotKeywordsFailed();
   }
   hotKeywords_ = std::move(keywords);
   addHotkeywordsToView();

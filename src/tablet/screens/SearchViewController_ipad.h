@@ -58,6 +58,9 @@ class SearchViewController_ipad : public kit::ViewController,
   void scrollViewWillBeginDecelerating(kit::ScrollView& scrollView) override;
 
   // Hot keywords.
+  // From the disk cache, else the service with the spinner turning; keywords that could not be had
+  // (offline, no answer, a reply that is no list of them) give way to the retry view, whose tap asks
+  // again, as does the tab shown again.
   void loadhotKeywords();
   void requestFinished(kit::HttpRequest& request);
   void addHotkeywordsToView();
@@ -107,6 +110,8 @@ class SearchViewController_ipad : public kit::ViewController,
   kit::Button& searchButton() { return *searchBtn_; }
   kit::ScrollView& scrollView() { return *scrollView_; }
   kit::ScrollView& hotKeywordsView() { return *hotKeywordsView_; }
+  kit::ActivityIndicator& hotKeywordsSpinner() { return *hotSpinner_; }
+  bool hotKeywordsPending() const { return kwRequest_ && !kwRequest_->isFinished(); }
   kit::TableView& keywordTipsTableView() { return *keywordTipsTableView_; }
   // The voice panel while it is up (its view on the key window), else nullptr.
   kit::ViewController* voiceScreen() const { return voiceScreen_.get(); }
@@ -126,6 +131,7 @@ class SearchViewController_ipad : public kit::ViewController,
   void endEditing();
   bool hasMoreTipsRow() const;
   std::shared_ptr<kit::View> keywordContainer() const;
+  void hotKeywordsFailed();
 
   std::shared_ptr<kit::View> containView_, tagView_;
   std::shared_ptr<kit::TapGestureRecognizer> tap_;
@@ -134,7 +140,8 @@ class SearchViewController_ipad : public kit::ViewController,
   std::shared_ptr<kit::Button> menuButtons_[2];
   std::shared_ptr<kit::ScrollView> scrollView_, hotKeywordsView_;
   std::shared_ptr<kit::TableView> keywordTipsTableView_;
-  std::shared_ptr<kit::ActivityIndicator> spinner_;
+  std::shared_ptr<kit::ActivityIndicator> spinner_, hotSpinner_;
+  std::shared_ptr<kit::View> hotRetryView_;
   std::unique_ptr<ShopRecordDao> shopRecord_;
   std::shared_ptr<kit::HttpRequest> kwRequest_, searchRequest_;
   std::vector<std::string> hotKeywords_, historyDate_, historyKeywords_, keywordTips_;
