@@ -209,11 +209,13 @@ class CookbookListViewController : public RequestUIViewController,
   // Opens the detail screen of the recipe at `index` of items() on the navigation stack; nothing
   // for an index outside the list, or without a detail screen or a navigation controller.
   void pushRecipeDetail(int index);
+  // Fills a tile with the recipe at `index` of items(): its picture, else the placeholder with its
+  // ring turning only while the picture may still come, its name and index.
+  void showGrid(ImageTextGrid& grid, int index);
 
  private:
   std::shared_ptr<kit::TableViewCell> gridCell(kit::TableView& table, int row);
   std::shared_ptr<kit::TableViewCell> emptyCell(kit::TableView& table);
-  void showGrid(ImageTextGrid& grid, int index);
   // Ends a page: flags cleared, spinner stopped, header hidden, table rows from `changedFromRow` on
   // made again (all of them for 0).
   void finishPage(int changedFromRow);

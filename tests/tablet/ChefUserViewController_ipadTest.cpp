@@ -22,6 +22,7 @@
 #include "tablet/screens/MainViewController_iPad.h"
 #include "tablet/shell/LeveyTabBarController.h"
 #include "ui/ChefUserViewController.h"
+#include "ui/ImageTextGrid.h"
 #include "ui/MoreTableCell.h"
 
 namespace tablettest {
@@ -285,6 +286,33 @@ TEST_F(ChefUserViewController_ipadTest, AFailedNextPageIsToldOnTheMoreRowAndATap
     nav_.reset();
     page_.reset();
   }
+}
+
+// A recipe's picture that could not be had (answered 404) leaves its tile the placeholder with the
+// ring still, as on every list: no tile turns for ever over a picture that will not come.
+TEST_F(ChefUserViewController_ipadTest, ATileWhosePictureFailedStopsItsRing) {
+  standin().misbehaviour().add({.fault = standins::Fault::Status, .match = "_s.jpg", .times = -1, .status = 404});
+  ChefUserViewController_ipad& page = open();
+  ASSERT_TRUE(spinUntil([&] { return !page.items().empty() && !page.isLoadingNew(); }));
+  const std::size_t pictures = page.items().size();
+  ASSERT_TRUE(spinUntil([&] {
+    return seen(standin().requests().withPathEnding("_s.jpg").size()) >= pictures &&
+           standin().requests().inFlight() == 0;
+  }));
+  const auto turningTiles = [&] {
+    kit::simulate::layoutAll();
+    int turning = 0;
+    for (int row = 0; row < page.tileRowCount(); ++row) {
+      kit::TableViewCell* cell = page.tableView().cellForRow({0, row});
+      for (int k = 0; cell && k < ChefUserViewController_ipad::kTilesPerRow; ++k) {
+        auto* tile = dynamic_cast<ImageTextGrid*>(
+            cell->contentView().viewWithTag(ChefUserViewController_ipad::kFirstTileTag + k));
+        if (tile && !tile->isHidden() && tile->activityView().isAnimating()) ++turning;
+      }
+    }
+    return turning;
+  };
+  EXPECT_TRUE(spinUntil([&] { return seen(turningTiles()) == 0; })) << "tiles still turning";
 }
 
 TEST_F(ChefUserViewController_ipadTest, OfflineWithNothingCachedTheOverlayStillGoes) {

@@ -152,24 +152,15 @@ std::shared_ptr<kit::TableViewCell> ChefUserViewController_ipad::tileCell(kit::T
     const int index = row * kTilesPerRow + k;
     tile->setHidden(index >= n);
     if (index >= n) continue;
+    // The lists' tile: a picture that could not be had shows the placeholder with its ring still.
+    showGrid(*tile, index);
     const CookItem& item = items()[static_cast<std::size_t>(index)];
-    const kit::Image picture = getImageByUrl(item.cbSmallPic);
-    if (picture.isNull()) {
-      tile->imageView().setImage(kit::imageNamed("list_default.png"));
-      tile->activityView().startAnimating();
-    } else {
-      tile->imageView().setImage(picture);
-      tile->activityView().stopAnimating();
-    }
-    tile->label().setText(item.cbName);
     if (item.isChef == "1") {
       auto badge = std::make_shared<kit::ImageView>(kit::imageNamed("v_icon.png"));
       tile->setChefIcon(badge);
     } else {
       tile->setChefIcon(nullptr);
     }
-    tile->setIndex(index);
-    tile->setNeedsLayout();
   }
   return cell;
 }
