@@ -291,9 +291,20 @@ void RegViewController::newAccount(const std::string& email, const std::string& 
 
 void RegViewController::startRequest(const std::string& path, std::vector<std::pair<std::string, std::string>> fields) {
   if (request_) request_->cancel();
+  if (turn_) turn_->giveBack();  // the cancelled form's
+  // One community sign-in at a time: the sign-up signs its new user in, and another sign-in under
+  // way (a log-in or a sign-up, its screen left or not) would put whichever answered last over it.
+  std::optional<share::VanuSignInTurn> taken = share::VanuSignInTurn::take();
+  if (!taken) {
+    dismissProgressionAlert();
+    share::VanuSignInTurn::tellTaken();
+    return;
+  }
+  turn_ = std::make_shared<share::VanuSignInTurn>(std::move(*taken));
   auto url = NetworkUtils::creatRequestUrl(path);
   if (!url) {
     // Offline: nothing can be sent; the reply path tells the user.
+    turn_->giveBack();
     dismissProgressionAlert();
     showAlert(kRequestFailed);
     return;
@@ -307,15 +318,23 @@ void RegViewController::startRequest(const std::string& path, std::vector<std::p
   // would then be told the e-mail is taken.
   // The form goes on when the user leaves the screen while it waits: its outcome is told then
   // without the screen (signUpEndedAlone), so the request is bound to the process, not the screen.
+  // The turn goes with the form, past its screen, and is given back once its outcome is stored and
+  // told (or with the request, should it end without a word).
   SignUpForm form{tempEmail_, tempPwd_, delegate_};
   const kit::LifeToken screen = lifeGuard().token();
-  request_->onFinished = [this, screen, form](kit::HttpRequest& r) {
-    if (screen.alive() && !left_) return requestFinished(r);
-    signUpEndedAlone(form, r, true);
+  request_->onFinished = [this, screen, form, turn = turn_](kit::HttpRequest& r) {
+    if (screen.alive() && !left_)
+      requestFinished(r);
+    else
+      signUpEndedAlone(form, r, true);
+    turn->giveBack();
   };
-  request_->onFailed = [this, screen, form](kit::HttpRequest& r) {
-    if (screen.alive() && !left_) return requestFailed(r);
-    signUpEndedAlone(form, r, false);
+  request_->onFailed = [this, screen, form, turn = turn_](kit::HttpRequest& r) {
+    if (screen.alive() && !left_)
+      requestFailed(r);
+    else
+      signUpEndedAlone(form, r, false);
+    turn->giveBack();
   };
   request_->start(signUpsOwner());
   kit::log(kit::LogLevel::Info, "newAccount %s", url->c_str());

@@ -3,9 +3,10 @@
 // "MobileAPI/User/registe_v2.php" with a token (MD5 of e-mail, password and the request-signing
 // salt), once: no second attempt follows a time-out. On success the new user is signed in (or handed
 // to the delegate) and "注册成功!" shows a second later; a form sent and left unanswered may have made
-// the account, and the alert says so, offering the way back to the log-in or another try. The screen
-// is loaded as "RegViewController" through the kit's screen factory and shown modally inside a
-// navigation controller of its own.
+// the account, and the alert says so, offering the way back to the log-in or another try. While
+// another community sign-in is under way (share::VanuSignInTurn) the form is not sent, and the user
+// is told so. The screen is loaded as "RegViewController" through the kit's screen factory and
+// shown modally inside a navigation controller of its own.
 //
 // The captcha path fetches an id and its picture on a worker thread and hands both to the main
 // thread; the captcha variant of the request posts to "MobileAPI/User/registe.php".
@@ -24,6 +25,7 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/ViewController.h"
+#include "share/VanuSignInTurn.h"
 
 class RegViewDelegate {
  public:
@@ -162,6 +164,8 @@ class RegViewController : public kit::ViewController,
 
   std::shared_ptr<kit::AlertView> progressAlert_;
   std::shared_ptr<kit::HttpRequest> request_;
+  // The community sign-in's turn while the form is on its way, shared with the form's callbacks.
+  std::shared_ptr<share::VanuSignInTurn> turn_;
   std::string tempEmail_, tempPwd_;
   std::string codeId_;
   kit::Image codeImage_;

@@ -26,13 +26,19 @@ std::string VanuQuickLogin::loginPath(const std::string& name, const std::string
          URLEncodedString(name) + "&pass=" + URLEncodedString(passwordDigest);
 }
 
-void VanuQuickLogin::login(const std::string& name, const std::string& password) {
+bool VanuQuickLogin::login(const std::string& name, const std::string& password) {
+  // A log-in started again keeps its own turn.
+  if (!turn_) turn_ = share::VanuSignInTurn::take();
+  if (!turn_) return false;
   if (request_) request_->cancel();
   request_.reset();
   name_ = name;
   password_ = password;
   auto url = NetworkUtils::creatRequestUrl(loginPath(name, md5(password)));
-  if (!url) return fail(Failure::NoReply);  // offline
+  if (!url) {
+    fail(Failure::NoReply);  // offline
+    return true;
+  }
   request_ = kit::HttpRequest::create(*url);
   request_->setTimeout(std::chrono::seconds(30));
   // The query holds the password's digest, which logs in as the password does: it goes once (and,
@@ -43,6 +49,7 @@ void VanuQuickLogin::login(const std::string& name, const std::string& password)
   request_->onFinished = [this](kit::HttpRequest& r) { finished(r); };
   request_->onFailed = [this](kit::HttpRequest& r) { failed(r); };
   request_->start(guard_);
+  return true;
 }
 
 void VanuQuickLogin::finished(kit::HttpRequest& request) {
@@ -62,6 +69,7 @@ void VanuQuickLogin::finished(kit::HttpRequest& request) {
   const bool stored = share::signInToVanu(id, password_, name_, "ByUserName");
   password_.clear();
   if (!stored) return fail(Failure::NotStored);
+  turn_.reset();  // ended and stored: the next sign-in may go
   // A copy: whoever hears the outcome may let go of this log-in meanwhile.
   if (auto succeeded = onSuccess) succeeded(id);
 }
@@ -75,5 +83,6 @@ void VanuQuickLogin::failed(const kit::HttpRequest& request) {
 void VanuQuickLogin::fail(Failure failure) {
   auto keep = std::move(request_);
   password_.clear();
+  turn_.reset();
   if (auto failed = onFailure) failed(failure);
 }

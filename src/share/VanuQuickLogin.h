@@ -5,14 +5,17 @@
 // URL, holding the digest, is never logged, never sent a second time by the transport and never
 // taken to another origin by a redirect (which fails the log-in as BadReply). A success is result "0000" with a `vanu-id` of at least
 // 3 characters: the log-in is then stored together with the "vanu" share account (share::signInToVanu);
-// when either cannot be stored the log-in fails with NotStored. Main thread.
+// when either cannot be stored the log-in fails with NotStored. One community sign-in at a time: a
+// log-in holds share::VanuSignInTurn until it ends. Main thread.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kit/HttpRequest.h"
 #include "kit/LifeGuard.h"
+#include "share/VanuSignInTurn.h"
 
 class VanuQuickLogin {
  public:
@@ -32,8 +35,9 @@ class VanuQuickLogin {
   // The path under the service root, values escaped ("/MobileAPI/User/login_md5.php?name=...").
   static std::string loginPath(const std::string& name, const std::string& passwordDigest);
 
-  // Starts the log-in; a running one is cancelled and reports nothing.
-  void login(const std::string& name, const std::string& password);
+  // Starts the log-in; a running one is cancelled and reports nothing. False while another community
+  // sign-in holds the turn (share::VanuSignInTurn): then nothing is sent and nothing reported.
+  bool login(const std::string& name, const std::string& password);
   bool isRunning() const { return request_ != nullptr; }
 
  private:
@@ -43,5 +47,7 @@ class VanuQuickLogin {
 
   std::string name_, password_;
   std::shared_ptr<kit::HttpRequest> request_;
+  // Held from the start until the ending is stored, so no other sign-in answers over this one.
+  std::optional<share::VanuSignInTurn> turn_;
   kit::LifeGuard guard_;
 };

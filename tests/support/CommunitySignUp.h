@@ -15,14 +15,15 @@
 namespace testsupport {
 
 // Fills in and submits the sign-up screen that `presenter` shows in a navigation controller of its
-// own. Fails the test (call it inside ASSERT_NO_FATAL_FAILURE) when no such screen is shown.
-inline void signUpToCommunity(kit::ViewController& presenter) {
+// own, for the e-mail `email`. Fails the test (call it inside ASSERT_NO_FATAL_FAILURE) when no such
+// screen is shown.
+inline void signUpToCommunity(kit::ViewController& presenter, const char* email = "cook@example.com") {
   auto* signUpNav = dynamic_cast<kit::NavigationController*>(presenter.presentedViewController());
   ASSERT_NE(signUpNav, nullptr);
   auto* signUp = dynamic_cast<RegViewController*>(signUpNav->topViewController());
   ASSERT_NE(signUp, nullptr);
   kit::simulate::layoutAll();
-  for (auto [field, text] : {std::pair{signUp->email(), "cook@example.com"}, std::pair{signUp->nickName(), "小厨"},
+  for (auto [field, text] : {std::pair{signUp->email(), email}, std::pair{signUp->nickName(), "小厨"},
                              std::pair{signUp->passWord(), "secret-pass"}}) {
     ASSERT_TRUE(field && kit::simulate::tap(*field));
     kit::simulate::typeText(text);

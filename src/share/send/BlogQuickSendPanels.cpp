@@ -1,6 +1,5 @@
 // The quick share composer's two panels: the network chooser and the inline community log-in.
 
-#include <algorithm>
 #include <chrono>
 
 #include "kit/ClockCall.h"
@@ -346,11 +345,6 @@ std::vector<std::unique_ptr<VanuQuickLogin>>& logInsLeft() {
   return *left;
 }
 
-// Whether a log-in left with its panel is still waiting for its answer.
-bool aLogInLeftRuns() {
-  return std::any_of(logInsLeft().begin(), logInsLeft().end(), [](const auto& left) { return left->isRunning(); });
-}
-
 // Lets go of a log-in once its call into the keeper has returned.
 void forgetLogInLater(VanuQuickLogin* done) {
   kit::runOnMain([done] { std::erase_if(logInsLeft(), [done](const auto& held) { return held.get() == done; }); });
@@ -384,14 +378,13 @@ void BlogQuickSendViewController::login() {
   if (loggingIn_ || !nameField_ || !passwordField_) return;
   const std::string name = nameField_->text(), password = passwordField_->text();
   if (!isInputValide(name, password)) return;
-  // One log-in at a time: one left with its panel ends in the user's name when its answer comes,
-  // and a second would put whichever answered last over the other.
-  if (aLogInLeftRuns()) {
-    kit::AlertView::make(kLogInUnderWayTitle, kLogInUnderWayMessage, nullptr, "确定")->show();
-    return;
-  }
   setLoginControlsEnabled(false);
-  vanuLogin_->login(name, password);
+  // One community sign-in at a time: another under way (a log-in or a sign-up, its screen left or
+  // not) ends in its own user's name, and this one would put whichever answered last over it.
+  if (!vanuLogin_->login(name, password)) {
+    setLoginControlsEnabled(true);
+    share::VanuSignInTurn::tellTaken();
+  }
 }
 
 void BlogQuickSendViewController::vanuLoginSuccess(const std::string& userId) {

@@ -1,10 +1,11 @@
 // The screens that wait on the community while they hold the user (the sign-up's "正在注册账号"
 // notice, the quick share composer's log-in panel), each with its reply held at the stand-in and
 // left every way a user leaves it: the screen goes at once, the request goes on, and its outcome is
-// told once it comes, with the screen gone.
+// told once it comes, with the screen gone; meanwhile no second sign-in starts from either.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -62,16 +63,18 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
     if (popover_) popover_->dismissPopoverAnimated(false);
     kit::Application::shared()->setOptions({});
     opener_.held.reset();
+    secondOpener_.held.reset();
     window().setRootViewController(nullptr);
+    signUpRoot_.reset();
     ShareNetworksTest::TearDown();
   }
 
   std::size_t requestsTo(const std::string& route) { return recipe_->requests().withPathEnding(route).size(); }
-  static bool alertTitled(const std::string& title) {
-    for (const auto& shown : kit::AlertView::shownLog())
-      if (shown.title == title) return true;
-    return false;
+  static std::size_t alertsTitled(const std::string& title) {
+    return std::count_if(kit::AlertView::shownLog().begin(), kit::AlertView::shownLog().end(),
+                         [&](const auto& shown) { return shown.title == title; });
   }
+  static bool alertTitled(const std::string& title) { return alertsTitled(title) > 0; }
 
   static void leave(Way way, kit::View* backOrClose) {
     switch (way) {
@@ -90,24 +93,34 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
 
   // The sign-up sent and held; left; then answered.
   void signUpLeft(Way way) {
-    auto root = std::make_shared<kit::NavigationController>(std::make_shared<kit::ViewController>());
-    window().setRootViewController(root);
+    ASSERT_NO_FATAL_FAILURE(signUpHeldThenLeft(way));
+    recipe_->misbehaviour().releaseAll();
+    ASSERT_TRUE(spinUntil([] { return alertTitled(RegViewController::kSucceeded); })) << "the outcome is told";
+    EXPECT_FALSE(VanuUtils::loginId().empty()) << "and the new user is signed in";
+    EXPECT_EQ(requestsTo("registe_v2.php"), 1u);
+  }
+
+  // The sign-up screen presented over a screen of its own, as the sheet's "注册" presents it.
+  std::shared_ptr<RegViewController> presentSignUp() {
+    signUpRoot_ = std::make_shared<kit::NavigationController>(std::make_shared<kit::ViewController>());
+    window().setRootViewController(signUpRoot_);
     auto signUp = std::make_shared<RegViewController>();
-    root->presentViewController(std::make_shared<kit::NavigationController>(signUp), false);
+    signUpRoot_->presentViewController(std::make_shared<kit::NavigationController>(signUp), false);
+    return signUp;
+  }
+
+  // The sign-up sent, shown waiting while its reply is held, and left.
+  void signUpHeldThenLeft(Way way) {
+    std::shared_ptr<RegViewController> signUp = presentSignUp();
     recipe_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "registe_v2.php"});
-    ASSERT_NO_FATAL_FAILURE(testsupport::signUpToCommunity(*root));
+    ASSERT_NO_FATAL_FAILURE(testsupport::signUpToCommunity(*signUpRoot_));
     ASSERT_TRUE(spinUntil([&] { return seen(requestsTo("registe_v2.php")) == 1; }));
     ASSERT_TRUE(spinUntil([&] { return signUp->progressAlert() && signUp->progressAlert()->isVisible(); }));
     kit::BarButtonItem* back = signUp->navigationItem().leftBarButtonItem();
     ASSERT_NO_FATAL_FAILURE(leave(way, back ? back->customView() : nullptr));
     signUp.reset();
-    ASSERT_TRUE(spinUntil([&] { return seen(root->presentedViewController()) == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(signUpRoot_->presentedViewController()) == nullptr; }));
     EXPECT_TRUE(kit::AlertView::visibleAlerts().empty()) << "the wait notice went with its screen";
-
-    recipe_->misbehaviour().releaseAll();
-    ASSERT_TRUE(spinUntil([] { return alertTitled(RegViewController::kSucceeded); })) << "the outcome is told";
-    EXPECT_FALSE(VanuUtils::loginId().empty()) << "and the new user is signed in";
-    EXPECT_EQ(requestsTo("registe_v2.php"), 1u);
   }
 
   // The composer's log-in sent and held; left; then answered.
@@ -131,24 +144,40 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
     kit::simulate::layoutAll();
   }
 
+  // The tablet's window: its screen's size, with a screen of its own under the composer's popover.
+  void useTablet() {
+    kit::Application::shared()->setOptions({.idiom = kit::Idiom::Tablet});
+    window().setFrame(kit::Screen::bounds());
+    window().setRootViewController(std::make_shared<kit::ViewController>());
+  }
+
+  // A composer of the community as each idiom shows it: over the window on the phone, in a popover
+  // with its close button in its bar on the tablet.
+  void showComposer(ComposerOpener& opener, bool tablet) {
+    opener.held = Composer::create(Composer::kVanu, "红烧肉", &opener);
+    if (!tablet) return opener.held->showOver(window());
+    if (popover_) popover_->dismissPopoverAnimated(false);
+    popover_.emplace(std::make_shared<kit::NavigationController>(opener.held));
+    popover_->setPopoverContentSize({Composer::kTabletWidth, Composer::kTabletHeight});
+    popover_->presentPopoverFromRect({500, 300, 10, 10}, window(), kit::PopoverArrowDirection::Any, false);
+    kit::simulate::layoutAll();
+    ASSERT_TRUE(testsupport::pastDoubleClick());
+  }
+
+  // The log-in button of a composer's panel, tapped.
+  static void tapLogIn(Composer& composer) {
+    ASSERT_NE(composer.vanuSignInView(), nullptr) << "the log-in panel is up";
+    ASSERT_TRUE(testsupport::pastDoubleClick());
+    ASSERT_TRUE(kit::simulate::tap(*composer.vanuSignInView()->viewWithTag(Composer::kLoginButtonTag)));
+  }
+
   // The composer's log-in sent, shown waiting while its reply is held, and left.
   void logInHeldThenLeft(Way way) {
     logOutOfVanu();
     recipe_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "login_md5.php"});
-    // The tablet's composer lives in a popover, with its close button in its bar.
-    if (way == Way::TabletCloseButton) kit::Application::shared()->setOptions({.idiom = kit::Idiom::Tablet});
-    opener_.held = Composer::create(Composer::kVanu, "红烧肉", &opener_);
-    if (way == Way::TabletCloseButton) {
-      window().setFrame(kit::Screen::bounds());
-      window().setRootViewController(std::make_shared<kit::ViewController>());
-      popover_.emplace(std::make_shared<kit::NavigationController>(opener_.held));
-      popover_->setPopoverContentSize({Composer::kTabletWidth, Composer::kTabletHeight});
-      popover_->presentPopoverFromRect({500, 300, 10, 10}, window(), kit::PopoverArrowDirection::Any, false);
-      kit::simulate::layoutAll();
-      ASSERT_TRUE(testsupport::pastDoubleClick());
-    } else {
-      opener_.held->showOver(window());
-    }
+    const bool tablet = way == Way::TabletCloseButton;
+    if (tablet) useTablet();
+    ASSERT_NO_FATAL_FAILURE(showComposer(opener_, tablet));
     Composer& composer = *opener_.held;
     ASSERT_NO_FATAL_FAILURE(fillInLogIn(composer));
     ASSERT_TRUE(kit::simulate::tap(*composer.vanuSignInView()->viewWithTag(Composer::kLoginButtonTag)));
@@ -158,14 +187,14 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
     ASSERT_NE(spinner, nullptr) << "the panel shows that it waits";
     EXPECT_TRUE(spinner->isAnimating());
     kit::BarButtonItem* tabletClose = composer.navigationItem().rightBarButtonItem();
-    kit::View* close = way == Way::TabletCloseButton
-                           ? (tabletClose ? tabletClose->customView() : nullptr)
-                           : composer.vanuSignInView()->viewWithTag(Composer::kCloseButtonTag);
+    kit::View* close = tablet ? (tabletClose ? tabletClose->customView() : nullptr)
+                              : composer.vanuSignInView()->viewWithTag(Composer::kCloseButtonTag);
     ASSERT_NO_FATAL_FAILURE(leave(way, close));
     ASSERT_TRUE(spinUntil([&] { return opener_.removed; })) << "the panel is left while its log-in runs";
   }
 
-  ComposerOpener opener_;
+  ComposerOpener opener_, secondOpener_;
+  std::shared_ptr<kit::NavigationController> signUpRoot_;
   std::optional<kit::Popover> popover_;
 };
 
@@ -189,34 +218,130 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"TabletLogInCloseButton", &WaitingScreensTest::logInLeft, Way::TabletCloseButton}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// One community log-in at a time: a log-in pressed in a new panel while one left with its panel
-// still waits for its answer starts nothing and says so; the first ends and is told as before, and
-// no later answer puts another over it.
-TEST_F(WaitingScreensTest, ALogInPressedWhileOneLeftWaitsStartsNothingAndSaysSo) {
-  ASSERT_NO_FATAL_FAILURE(logInHeldThenLeft(Way::CloseButton));
-  ComposerOpener second;
-  second.held = Composer::create(Composer::kVanu, "红烧肉", &second);
-  second.held->showOver(window());
-  Composer& composer = *second.held;
-  ASSERT_NO_FATAL_FAILURE(fillInLogIn(composer));
-  ASSERT_TRUE(testsupport::pastDoubleClick());
-  ASSERT_TRUE(kit::simulate::tap(*composer.vanuSignInView()->viewWithTag(Composer::kLoginButtonTag)));
-  EXPECT_TRUE(alertTitled(Composer::kLogInUnderWayTitle));
-  EXPECT_EQ(composer.vanuSignInView()->viewWithTag(Composer::kLoginSpinnerTag), nullptr) << "no log-in waits here";
-  for (kit::AlertView* shown : kit::AlertView::visibleAlerts()) shown->dismissWithClickedButtonIndex(0, false);
+// One community sign-in at a time, whichever road starts it: the composer's log-in and the sign-up
+// (which signs its new user in) each held at the stand-in and left with its screen, then the other
+// road, or the same, tried by the user. The second sends nothing and says so; the first ends as
+// before, told, and its user is the community's user (no later answer puts another over it). Once
+// the first has ended, the second goes.
+enum class Road { LogIn, SignUp };
+
+struct SecondSignInCase {
+  const char* name;
+  Road first, second;
+  bool tablet;
+};
+
+void PrintTo(const SecondSignInCase& row, std::ostream* os) { *os << row.name; }
+
+class SecondSignInTest : public WaitingScreensTest, public ::testing::WithParamInterface<SecondSignInCase> {
+ protected:
+  static constexpr const char* kSecondEmail = "second-cook@example.com";
+
+  void TearDown() override {
+    secondSignUp_.reset();
+    WaitingScreensTest::TearDown();
+  }
+
+  void startFirst(Road road, bool tablet) {
+    if (road == Road::LogIn) return logInHeldThenLeft(tablet ? Way::TabletCloseButton : Way::CloseButton);
+    logOutOfVanu();
+    if (tablet) useTablet();
+    signUpHeldThenLeft(Way::BackButton);
+  }
+
+  // The second road tried by the user; it must be refused.
+  void trySecond(Road road, bool tablet) {
+    if (road == Road::LogIn) {
+      ASSERT_NO_FATAL_FAILURE(showComposer(secondOpener_, tablet));
+      ASSERT_NO_FATAL_FAILURE(fillInLogIn(*secondOpener_.held));
+      ASSERT_NO_FATAL_FAILURE(tapLogIn(*secondOpener_.held));
+      kit::View* panel = secondOpener_.held->vanuSignInView();
+      EXPECT_TRUE(panel && !panel->viewWithTag(Composer::kLoginSpinnerTag)) << "no log-in waits here";
+    } else {
+      secondSignUp_ = presentSignUp();
+      ASSERT_NO_FATAL_FAILURE(testsupport::signUpToCommunity(*signUpRoot_, kSecondEmail));
+      EXPECT_EQ(secondSignUp_->request(), nullptr) << "no form is on its way";
+      EXPECT_TRUE(spinUntil([&] { return seen(signUpRoot_->presentedViewController()) != nullptr; }))
+          << "the sign-up screen stays for another try";
+    }
+    EXPECT_TRUE(alertTitled(Composer::kLogInUnderWayTitle)) << "the refusal is told";
+    dismissAlerts();
+  }
+
+  void waitForFirstEnding(Road road) {
+    if (road == Road::LogIn) {
+      ASSERT_TRUE(spinUntil([] {
+        const auto& told = CustomStatusBar::sharedInstance().shownLog();
+        return std::find(told.begin(), told.end(), Composer::kLoggedInAlone) != told.end();
+      })) << "the first log-in is told";
+      EXPECT_EQ(opener_.loggedIn, standins::recipe::kSampleVanuId);
+    } else {
+      ASSERT_TRUE(spinUntil([] { return alertTitled(RegViewController::kSucceeded); })) << "the sign-up is told";
+    }
+  }
+
+  std::string firstUserId(Road road) {
+    if (road == Road::LogIn) return standins::recipe::kSampleVanuId;
+    const auto account = recipe_->service().community().account("cook@example.com");
+    return account ? account->vanuId : "(no account made)";
+  }
+
+  static void dismissAlerts() {
+    for (kit::AlertView* shown : kit::AlertView::visibleAlerts()) shown->dismissWithClickedButtonIndex(0, false);
+  }
+
+  // The second road tried again once the first has ended (its alert read and closed): now it is
+  // sent, and its user signed in.
+  void secondGoes(Road road, Road firstRoad) {
+    dismissAlerts();
+    if (road == Road::LogIn) {
+      ASSERT_NO_FATAL_FAILURE(tapLogIn(*secondOpener_.held));
+      EXPECT_TRUE(spinUntil([&] { return secondOpener_.loggedIn == standins::recipe::kSampleVanuId; }))
+          << requestsTo("login_md5.php") << " log-in requests";
+      return;
+    }
+    ASSERT_TRUE(kit::simulate::tap(*secondSignUp_->passWord()));
+    kit::simulate::pressReturn();
+    EXPECT_TRUE(spinUntil([&] {
+      const auto account = recipe_->service().community().account(kSecondEmail);
+      return account && seen(VanuUtils::loginId()) == account->vanuId;
+    })) << requestsTo("registe_v2.php")
+        << " sign-up requests";
+    // Its "注册成功!" comes a second later: told here, not over the next test.
+    const std::size_t told = firstRoad == Road::SignUp ? 2 : 1;
+    EXPECT_TRUE(spinUntil([&] { return seen(alertsTitled(RegViewController::kSucceeded)) == told; }));
+    dismissAlerts();
+  }
+
+  std::shared_ptr<RegViewController> secondSignUp_;
+};
+
+TEST_P(SecondSignInTest, IsRefusedWhileTheFirstRunsAndTheFirstEndsAsBefore) {
+  const SecondSignInCase& row = GetParam();
+  ASSERT_NO_FATAL_FAILURE(startFirst(row.first, row.tablet));
+  ASSERT_NO_FATAL_FAILURE(trySecond(row.second, row.tablet));
 
   recipe_->misbehaviour().releaseAll();
-  ASSERT_TRUE(spinUntil([] {
-    const auto& told = CustomStatusBar::sharedInstance().shownLog();
-    return std::find(told.begin(), told.end(), Composer::kLoggedInAlone) != told.end();
-  })) << "the first log-in is told";
-  EXPECT_FALSE(opener_.loggedIn.empty());
-  EXPECT_TRUE(second.loggedIn.empty());
-  EXPECT_EQ(requestsTo("login_md5.php"), 1u);
-  ASSERT_TRUE(testsupport::pastDoubleClick());
-  ASSERT_TRUE(kit::simulate::tap(*composer.vanuSignInView()->viewWithTag(Composer::kCloseButtonTag)));
-  EXPECT_TRUE(spinUntil([&] { return second.removed; }));
+  ASSERT_NO_FATAL_FAILURE(waitForFirstEnding(row.first));
+  EXPECT_EQ(VanuUtils::loginId(), firstUserId(row.first)) << "the community user is the first's";
+  EXPECT_EQ(requestsTo("login_md5.php"), row.first == Road::LogIn ? 1u : 0u);
+  EXPECT_EQ(requestsTo("registe_v2.php"), row.first == Road::SignUp ? 1u : 0u);
+  EXPECT_TRUE(secondOpener_.loggedIn.empty());
+
+  ASSERT_NO_FATAL_FAILURE(secondGoes(row.second, row.first));
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstRoadBySecondRoad, SecondSignInTest,
+                         ::testing::Values(SecondSignInCase{"PhoneLogInThenLogIn", Road::LogIn, Road::LogIn, false},
+                                           SecondSignInCase{"PhoneLogInThenSignUp", Road::LogIn, Road::SignUp, false},
+                                           SecondSignInCase{"PhoneSignUpThenLogIn", Road::SignUp, Road::LogIn, false},
+                                           SecondSignInCase{"PhoneSignUpThenSignUp", Road::SignUp, Road::SignUp, false},
+                                           SecondSignInCase{"TabletLogInThenLogIn", Road::LogIn, Road::LogIn, true},
+                                           SecondSignInCase{"TabletLogInThenSignUp", Road::LogIn, Road::SignUp, true},
+                                           SecondSignInCase{"TabletSignUpThenLogIn", Road::SignUp, Road::LogIn, true},
+                                           SecondSignInCase{"TabletSignUpThenSignUp", Road::SignUp, Road::SignUp,
+                                                            true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A log-in left while its reply is awaited and then never answered (held past its deadline) may
 // have logged the user in: it is told as unknown, as the panel itself tells it, never as a failure.
