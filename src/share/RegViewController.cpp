@@ -322,20 +322,15 @@ void RegViewController::startRequest(const std::string& path, std::vector<std::p
   // told (or with the request, should it end without a word).
   SignUpForm form{tempEmail_, tempPwd_, delegate_};
   const kit::LifeToken screen = lifeGuard().token();
-  request_->onFinished = [this, screen, form, turn = turn_](kit::HttpRequest& r) {
+  const auto ended = [this, screen, form, turn = turn_](kit::HttpRequest& r, bool answered) {
     if (screen.alive() && !left_)
-      requestFinished(r);
+      answered ? requestFinished(r) : requestFailed(r);
     else
-      signUpEndedAlone(form, r, true);
+      signUpEndedAlone(form, r, answered);
     turn->giveBack();
   };
-  request_->onFailed = [this, screen, form, turn = turn_](kit::HttpRequest& r) {
-    if (screen.alive() && !left_)
-      requestFailed(r);
-    else
-      signUpEndedAlone(form, r, false);
-    turn->giveBack();
-  };
+  request_->onFinished = [ended](kit::HttpRequest& r) { ended(r, true); };
+  request_->onFailed = [ended](kit::HttpRequest& r) { ended(r, false); };
   request_->start(signUpsOwner());
   kit::log(kit::LogLevel::Info, "newAccount %s", url->c_str());
 }
