@@ -78,10 +78,6 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   // The end of a community log-in whose panel was left.
   static constexpr const char* kLoggedInAlone = "已登录VANU";
   static constexpr const char* kLogInFailedAlone = "登录VANU失败";
-  // Said at a log-in pressed while another community sign-in (a log-in or a sign-up, its screen left
-  // or not) still waits for its answer.
-  static constexpr const char* kLogInUnderWayTitle = share::kVanuSignInUnderWayTitle;
-  static constexpr const char* kLogInUnderWayMessage = share::kVanuSignInUnderWayMessage;
   // Statistics events of a post started, by network.
   static constexpr int kEventVanu = 1123006, kEventSina = 1123007, kEventTencent = 1123008, kEventQZone = 1123009;
 

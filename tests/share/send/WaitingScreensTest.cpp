@@ -20,6 +20,7 @@
 #include "net/VanuUtils.h"
 #include "recipe/Community.h"
 #include "share/RegViewController.h"
+#include "share/VanuSignInTurn.h"
 #include "share/send/BlogQuickSendViewController.h"
 #include "support/CommunitySignUp.h"
 #include "support/PastDoubleClick.h"
@@ -264,7 +265,7 @@ class SecondSignInTest : public WaitingScreensTest, public ::testing::WithParamI
       EXPECT_TRUE(spinUntil([&] { return seen(signUpRoot_->presentedViewController()) != nullptr; }))
           << "the sign-up screen stays for another try";
     }
-    EXPECT_TRUE(alertTitled(Composer::kLogInUnderWayTitle)) << "the refusal is told";
+    EXPECT_TRUE(alertTitled(share::kVanuSignInUnderWayTitle)) << "the refusal is told";
     dismissAlerts();
   }
 
