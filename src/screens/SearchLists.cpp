@@ -1,5 +1,6 @@
 #include "screens/SearchLists.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "model/DateStr.h"
@@ -7,6 +8,7 @@
 #include "net/NetworkUtils.h"
 #include "net/SearchReplies.h"
 #include "net/VanuUtils.h"
+#include "screens/SearchViewController.h"
 #include "store/DiskCache.h"
 
 namespace search_lists {
@@ -46,5 +48,46 @@ void appendNewTips(std::vector<std::string>& listed, std::vector<std::string> ti
     if (seen.insert(tip).second) listed.push_back(std::move(tip));
   }
 }
+
+void TypedTips::startOver() { *this = TypedTips(); }
+
+bool TypedTips::takeReply(std::string_view reply) {
+  loadingMore_ = false;
+  std::vector<std::string> tips;
+  int total = total_;
+  if (SearchReplies::parseKeywordTips(reply, tips, total) != SearchReplies::kSuccess) {
+    failed_ = true;
+    return false;
+  }
+  total_ = total;
+  appendNewTips(tips_, std::move(tips));
+  failed_ = false;
+  return true;
+}
+
+void TypedTips::fail() {
+  loadingMore_ = false;
+  failed_ = true;
+}
+
+bool TypedTips::beginMore() {
+  if (loadingMore_) return false;
+  loadingMore_ = true;
+  return true;
+}
+
+// A total of ten or less never offers more, whatever is listed.
+bool TypedTips::hasMoreRow() const { return total_ >= 11 && total_ > static_cast<int>(tips_.size()); }
+
+int TypedTips::rowCount() const {
+  const int shown = std::max(1, static_cast<int>(tips_.size()));
+  return shown + (hasMoreRow() ? 1 : 0);
+}
+
+bool TypedTips::isMoreRow(int row) const { return hasMoreRow() && row == rowCount() - 1; }
+
+bool TypedTips::isStatusRow(int row) const { return tips_.empty() && row == 0; }
+
+std::string TypedTips::statusText() const { return failed_ ? SearchViewController::kTipsFailedText : ""; }
 
 }  // namespace search_lists

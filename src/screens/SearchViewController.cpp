@@ -410,9 +410,7 @@ void SearchViewController::resetKeywordTipsView() {
 }
 
 void SearchViewController::keywordSearch(const std::string& text) {
-  keywordTips_.clear();
-  keywordTipsTotal_ = 0;
-  tipsFailed_ = false;
+  tips_.startOver();
   spinner_->startAnimating();
   view().bringSubviewToFront(spinner_.get());
   keywordSearch(SearchKeyword::trimmed(text), 0);
@@ -425,8 +423,7 @@ void SearchViewController::keywordSearch(const std::string& text, int start) {
     // Every keystroke asks again: one alert for the screen's appearance, and nothing left turning.
     cancelTipsRequest();
     showAlertWithNoNetwork();
-    tipsFailed_ = true;
-    tipsEnded();
+    tipsFailedToCome();
     return;
   }
   cancelTipsRequest();
@@ -439,38 +436,27 @@ void SearchViewController::keywordSearch(const std::string& text, int start) {
 
 void SearchViewController::requestKeywordDone(kit::HttpRequest& request) {
   tipsPending_ = false;
-  std::vector<std::string> tips;
-  int total = keywordTipsTotal_;
-  if (SearchReplies::parseKeywordTips(request.responseString(), tips, total) == SearchReplies::kSuccess) {
-    keywordTipsTotal_ = total;
-    search_lists::appendNewTips(keywordTips_, std::move(tips));
-    tipsFailed_ = false;
-  } else {
+  if (!tips_.takeReply(request.responseString())) {
     // A reply that does not read is a failure, not "no tips": say so rather than show an empty list.
     kit::log(kit::LogLevel::Warning, "keyword tips unreadable: status %d, %zu bytes", request.responseStatusCode(),
              request.responseString().size());
-    tipsFailed_ = true;
   }
-  isLoadingMore_ = false;
   spinner_->stopAnimating();
-  if (keywordTips_.empty() && !tipsFailed_ && custScroll_) custScroll_->setHidden(false);
+  if (keywordTips().empty() && !tips_.failed() && custScroll_) custScroll_->setHidden(false);
   keywordTipsTableView_->reloadData();
 }
 
 void SearchViewController::requestKeywordError(kit::HttpRequest&) {
   tipsPending_ = false;
-  tipsFailed_ = true;
-  tipsEnded();
+  tipsFailedToCome();
 }
 
-void SearchViewController::tipsEnded() {
+void SearchViewController::tipsFailedToCome() {
   spinner_->stopAnimating();
-  // The load-more row goes back to offering more instead of loading for ever; with no tips shown,
-  // the line that says they failed takes their place.
-  if (isLoadingMore_ || (tipsFailed_ && keywordTips_.empty())) {
-    isLoadingMore_ = false;
-    keywordTipsTableView_->reloadData();
-  }
+  // The load-more row goes back from loading to a retry; with no tips shown, the line that says
+  // they failed takes their place.
+  tips_.fail();
+  keywordTipsTableView_->reloadData();
 }
 
 void SearchViewController::cancelTipsRequest() {
@@ -532,9 +518,7 @@ void SearchViewController::searchBarTextDidChange(kit::SearchBar&, const std::st
     // No text, no tips: the pages come back under the overlay, as when editing began.
     cancelTipsRequest();
     spinner_->stopAnimating();
-    keywordTips_.clear();
-    keywordTipsTotal_ = 0;
-    isLoadingMore_ = false;
+    tips_.startOver();
     showPages();
     addCustScrollView();
   } else {
@@ -577,18 +561,9 @@ void SearchViewController::showPages() {
 
 // ---- list ---------------------------------------------------------------------------------------
 
-bool SearchViewController::hasMoreTipsRow() const {
-  return keywordTipsTotal_ >= 11 && keywordTipsTotal_ > static_cast<int>(keywordTips_.size());
-}
-
-int SearchViewController::tipsRowCount() const {
-  const int shown = std::max(1, static_cast<int>(keywordTips_.size()));
-  return shown + (hasMoreTipsRow() ? 1 : 0);
-}
-
 int SearchViewController::numberOfRows(kit::TableView&, int) {
   if (searchMode_ == kModeHistory) return static_cast<int>(historyKeywords_.size()) + 1;
-  if (searchMode_ == kModeTips) return tipsRowCount();
+  if (searchMode_ == kModeTips) return tips_.rowCount();
   return 0;
 }
 
@@ -611,12 +586,10 @@ std::shared_ptr<kit::TableViewCell> SearchViewController::cellForRow(kit::TableV
                                                     historyKeywords_[static_cast<std::size_t>(row)],
                                                     historyDate_[static_cast<std::size_t>(row)]);
   }
-  if (hasMoreTipsRow() && row == tipsRowCount() - 1)
-    return SearchListCells::cellForMore(table, isLoadingMore_, tipsFailed_, kShowMoreTitle);
-  if (row >= static_cast<int>(keywordTips_.size()))
-    return SearchListCells::cellForDataStatus(table, tipsFailed_ ? kTipsFailedText : "", 44);
+  if (tips_.isMoreRow(row)) return SearchListCells::cellForMore(table, isLoadingMore(), tipsFailed(), kShowMoreTitle);
+  if (tips_.isStatusRow(row)) return SearchListCells::cellForDataStatus(table, tips_.statusText(), 44);
   return SearchListCells::searchModeTableViewCell(table, "SearchModeNormalCell_" + number,
-                                                  keywordTips_[static_cast<std::size_t>(row)], "");
+                                                  keywordTips().at(static_cast<std::size_t>(row)), "");
 }
 
 void SearchViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
@@ -632,20 +605,20 @@ void SearchViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip
     return;
   }
   if (searchMode_ != kModeTips) return;
-  if (hasMoreTipsRow() && row == tipsRowCount() - 1) {
-    if (isLoadingMore_) return;  // the next tips are on their way
-    isLoadingMore_ = true;
+  if (tips_.isMoreRow(row)) {
+    if (!tips_.beginMore()) return;  // the next tips are on their way
     table.reloadData();
-    keywordSearch(searchBar_->text(), static_cast<int>(keywordTips_.size()));
+    keywordSearch(searchBar_->text(), static_cast<int>(keywordTips().size()));
     return;
   }
-  if (row >= static_cast<int>(keywordTips_.size())) {
-    if (tipsFailed_) keywordSearch(searchBar_->text());
+  if (tips_.isStatusRow(row)) {
+    if (tipsFailed()) keywordSearch(searchBar_->text());
     return;
   }
+  if (row >= static_cast<int>(keywordTips().size())) return;
   // As with the search key: editing ends, so that the screen shows its pages again on the way back.
   // The field shows what was searched, the picked tip rather than the text it was picked for.
-  const std::string tip = keywordTips_[static_cast<std::size_t>(row)];
+  const std::string tip = keywordTips()[static_cast<std::size_t>(row)];
   searchBar_->setText(tip);
   cookSearchByKeyword(tip);
   endEditing();

@@ -21,6 +21,7 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
 #include "screens/CustScrollView.h"
+#include "screens/SearchLists.h"
 #include "store/ShopRecordDao.h"
 
 class SearchViewController : public kit::ViewController,
@@ -117,12 +118,12 @@ class SearchViewController : public kit::ViewController,
   const std::vector<std::string>& hotKeywords() const { return hotKeywords_; }
   const std::vector<std::string>& historyKeywords() const { return historyKeywords_; }
   const std::vector<std::string>& historyDate() const { return historyDate_; }
-  const std::vector<std::string>& keywordTips() const { return keywordTips_; }
-  int keywordTipsTotal() const { return keywordTipsTotal_; }
-  bool isLoadingMore() const { return isLoadingMore_; }
+  const std::vector<std::string>& keywordTips() const { return tips_.tips(); }
+  int keywordTipsTotal() const { return tips_.total(); }
+  bool isLoadingMore() const { return tips_.loadingMore(); }
   // A tips request was sent and has not ended (nor been cancelled).
   bool searchRequestPending() const { return tipsPending_; }
-  bool tipsFailed() const { return tipsFailed_; }
+  bool tipsFailed() const { return tips_.failed(); }
   // A hot keyword request was sent and its answer (or failure) has not been handled yet.
   bool hotKeywordsPending() const { return kwRequest_ && !kwRequest_->isFinished(); }
   kit::SearchBar& searchBar() { return *searchBar_; }
@@ -154,10 +155,8 @@ class SearchViewController : public kit::ViewController,
   // The history and hot-keyword pages in their own places, with no tips over them.
   void showPages();
   void cancelTipsRequest();
-  // A tips request that cannot be sent or failed: nothing keeps loading.
-  void tipsEnded();
-  bool hasMoreTipsRow() const;
-  int tipsRowCount() const;
+  // A tips request that cannot be sent or failed: nothing keeps loading, and the list says so.
+  void tipsFailedToCome();
 
   int searchMode_ = kModeNone;
   int currentPageIndex_ = 0;
@@ -165,12 +164,8 @@ class SearchViewController : public kit::ViewController,
   std::vector<std::string> hotKeywords_;
   std::vector<std::string> historyKeywords_;
   std::vector<std::string> historyDate_;
-  std::vector<std::string> keywordTips_;
-  int keywordTipsTotal_ = 0;
-  bool isLoadingMore_ = false;
+  search_lists::TypedTips tips_;
   bool tipsPending_ = false;
-  // The last ask for the typed text's tips failed (unreadable reply, no reply, offline).
-  bool tipsFailed_ = false;
   bool showDone_ = false;
   std::shared_ptr<kit::HttpRequest> kwRequest_;
   std::shared_ptr<kit::HttpRequest> searchRequest_;

@@ -1,5 +1,6 @@
 // The tablet search tab: hot keywords in rows of five from the cache or the stand-in, the history
-// with its clearing, tips while typing with the "显示更多" rule, the search button and return key,
+// with its clearing, tips while typing with the "显示更多" rule and their failures told with a retry,
+// the search button and return key,
 // and the voice panel's opening, turning and closing, and the voice screen in it posting its phrases.
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "model/StringHelper.h"
 #include "screens/SearchCookListViewController.h"
 #include "screens/SearchLists.h"
+#include "screens/SearchViewController.h"
 #include "screens/VoiceRecognize.h"
 #include "screens/VoiceViewController.h"
 #include "store/KeywordDataBase.h"
@@ -209,6 +211,52 @@ TEST_F(SearchViewController_ipadTest, FailedFurtherTipsAreToldOnTheMoreRowAndATa
     ASSERT_TRUE(kit::simulate::tap(*moreRow()));
     ASSERT_TRUE(spinUntil([&] { return screen.keywordTips().size() > 10u && !screen.isLoadingMore(); }));
     EXPECT_EQ(standin().requests().withPathEnding(kTipsPath).back().param("s"), "10");
+    screen.searchBarCancelButtonClicked();
+  }
+}
+
+// The typed text's tips that do not come, whatever the way (no network, no answer, an error status,
+// a reply that does not read, a failed result, an answer held past its deadline): the pane says so
+// in the phone's words, with nothing left turning; one tap on the line, with the service answering
+// again, asks once and shows the tips.
+TEST_F(SearchViewController_ipadTest, FailedTipsAreToldInThePaneAndATapAsksOnceAndShowsThem) {
+  testsupport::SteppedTimeouts timeouts;
+  const auto firstRow = [&]() -> kit::Label* {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* cell = screen_->keywordTipsTableView().cellForRow({0, 0});
+    return cell ? uitest::findView<kit::Label>(*cell) : nullptr;
+  };
+  for (const testsupport::RequestFailure& failure : testsupport::kEveryRequestFailure) {
+    SCOPED_TRACE(failure.name);
+    SearchViewController_ipad& screen = open();
+    ASSERT_TRUE(spinUntil([&] { return standin().requests().inFlight() == 0 && !screen.hotKeywordsPending(); }));
+    if (failure.fault) {
+      standin().misbehaviour().add({.fault = *failure.fault, .match = kTipsPath, .times = -1});
+    } else {
+      setNetwork("none");
+    }
+    type("鸡");
+    if (failure.fault == standins::Fault::Hold) {
+      ASSERT_TRUE(spinUntil([&] { return standin().requests().inFlight() == 1; }));
+      EXPECT_TRUE(screen.tipsSpinner().isAnimating()) << "held, the tips show their load";
+      ASSERT_TRUE(timeouts.stepUntil([&] { return !screen.tipsPending(); }, std::chrono::seconds(30), 20));
+    }
+    ASSERT_TRUE(spinUntil([&] { return screen.tipsFailed() && !screen.tipsPending(); }));
+    EXPECT_FALSE(screen.tipsSpinner().isAnimating());
+    ASSERT_NE(firstRow(), nullptr);
+    EXPECT_EQ(firstRow()->text(), SearchViewController::kTipsFailedText);
+    EXPECT_TRUE(firstRow()->isShownInWindow());
+    for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0);
+
+    setNetwork("wifi");
+    standin().misbehaviour().clear();
+    ASSERT_TRUE(spinUntil([&] { return standin().requests().inFlight() == 0; }));
+    const std::size_t asked = requestsEnding(kTipsPath);
+    ASSERT_TRUE(kit::simulate::tap(*firstRow()));
+    ASSERT_TRUE(spinUntil([&] { return screen.keywordTips().size() == 10u && !screen.tipsPending(); }));
+    EXPECT_EQ(requestsEnding(kTipsPath), asked + 1) << "one tap, one request";
+    EXPECT_FALSE(screen.tipsFailed());
+    EXPECT_EQ(firstRow()->text(), screen.keywordTips().front());
     screen.searchBarCancelButtonClicked();
   }
 }

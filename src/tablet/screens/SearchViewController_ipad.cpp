@@ -403,9 +403,7 @@ void SearchViewController_ipad::resetKeywordTipsView() {
 }
 
 void SearchViewController_ipad::keywordSearch(const std::string& text) {
-  keywordTips_.clear();
-  keywordTipsTotal_ = 0;
-  moreTipsFailed_ = false;
+  tips_.startOver();
   spinner_->startAnimating();
   containView_->bringSubviewToFront(spinner_.get());
   keywordSearch(SearchKeyword::trimmed(text), 0);
@@ -416,9 +414,9 @@ void SearchViewController_ipad::keywordSearch(const std::string& text) {
 void SearchViewController_ipad::keywordSearch(const std::string& text, int start) {
   const auto url = NetworkUtils::creatRequestUrl(SearchKeyword::tipsPath(text, start));
   if (!url || isOffline()) {
-    spinner_->stopAnimating();
-    failMoreTips();
-    // Once while the user types, not at every keystroke.
+    cancelTipsRequest();
+    tipsFailedToCome();
+    // Once while the user types, not at every keystroke: the list says it at each.
     if (typingAlertShown_) return;
     typingAlertShown_ = true;
     kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
@@ -432,30 +430,20 @@ void SearchViewController_ipad::keywordSearch(const std::string& text, int start
 }
 
 void SearchViewController_ipad::requestKeywordDone(kit::HttpRequest& request) {
-  std::vector<std::string> tips;
-  int total = keywordTipsTotal_;
-  if (SearchReplies::parseKeywordTips(request.responseString(), tips, total) == SearchReplies::kSuccess) {
-    keywordTipsTotal_ = total;
-    search_lists::appendNewTips(keywordTips_, std::move(tips));
-    moreTipsFailed_ = false;
-  } else if (isLoadingMore_) {
-    moreTipsFailed_ = true;
+  if (!tips_.takeReply(request.responseString())) {
+    // A reply that does not read is a failure, not "no tips".
+    kit::log(kit::LogLevel::Warning, "keyword tips unreadable: status %d, %zu bytes", request.responseStatusCode(),
+             request.responseString().size());
   }
-  isLoadingMore_ = false;
   spinner_->stopAnimating();
   keywordTipsTableView_->reloadData();
 }
 
-void SearchViewController_ipad::requestKeywordError(kit::HttpRequest&) {
-  spinner_->stopAnimating();
-  failMoreTips();
-}
+void SearchViewController_ipad::requestKeywordError(kit::HttpRequest&) { tipsFailedToCome(); }
 
-void SearchViewController_ipad::failMoreTips() {
-  if (!isLoadingMore_) return;
-  // The more row stops loading and says the further tips did not come; a tap asks again.
-  isLoadingMore_ = false;
-  moreTipsFailed_ = true;
+void SearchViewController_ipad::tipsFailedToCome() {
+  spinner_->stopAnimating();
+  tips_.fail();
   keywordTipsTableView_->reloadData();
 }
 
@@ -621,21 +609,14 @@ void SearchViewController_ipad::getKeywordsFromVoice(const kit::Notification& no
 
 // ---- the table --------------------------------------------------------------------------------------
 
-bool SearchViewController_ipad::hasMoreTipsRow() const {
-  return keywordTipsTotal_ >= 11 && keywordTipsTotal_ > static_cast<int>(keywordTips_.size());
-}
-
 int SearchViewController_ipad::numberOfRows(kit::TableView&, int) {
-  if (searchMode_ == kModeTips) {
-    if (hasMoreTipsRow()) return static_cast<int>(keywordTips_.size()) + 1;
-    return std::max(1, static_cast<int>(keywordTips_.size()));
-  }
+  if (searchMode_ == kModeTips) return tips_.rowCount();
   if (searchMode_ == kModeHistory) return static_cast<int>(historyKeywords_.size()) + 1;
   return 0;
 }
 
 double SearchViewController_ipad::heightForRow(kit::TableView& table, kit::IndexPath) {
-  const bool empty = searchMode_ == kModeTips ? keywordTips_.empty() : historyKeywords_.empty();
+  const bool empty = searchMode_ == kModeTips ? keywordTips().empty() : historyKeywords_.empty();
   return empty ? table.frame().height() : 44;
 }
 
@@ -643,11 +624,10 @@ std::shared_ptr<kit::TableViewCell> SearchViewController_ipad::cellForRow(kit::T
   const int row = ip.row;
   const std::string number = std::to_string(row);
   const bool history = searchMode_ == kModeHistory;
-  const std::vector<std::string>& list = history ? historyKeywords_ : keywordTips_;
-  if (list.empty())
-    return SearchListCells::cellForDataStatus(table, history ? "暂无历史记录" : "", table.frame().height());
+  if (!history) return tipsCell(table, row);
+  const std::vector<std::string>& list = historyKeywords_;
+  if (list.empty()) return SearchListCells::cellForDataStatus(table, "暂无历史记录", table.frame().height());
   if (row > 0 && row == static_cast<int>(list.size())) {
-    if (!history) return SearchListCells::cellForMore(table, isLoadingMore_, moreTipsFailed_, "显示更多");
     auto clear =
         SearchListCells::searchModeTableViewCell(table, "SearchModeClearHistoryCell_" + number, "清空历史", "", true);
     fitRowToList(*clear, table.frame().width());
@@ -655,7 +635,19 @@ std::shared_ptr<kit::TableViewCell> SearchViewController_ipad::cellForRow(kit::T
   }
   const std::size_t at = static_cast<std::size_t>(row);
   auto cell = SearchListCells::searchModeTableViewCell(table, "SearchModeNormalCell_" + number, list.at(at),
-                                                       history ? historyDate_.at(at) : std::string());
+                                                       historyDate_.at(at));
+  fitRowToList(*cell, table.frame().width());
+  return cell;
+}
+
+std::shared_ptr<kit::TableViewCell> SearchViewController_ipad::tipsCell(kit::TableView& table, int row) {
+  if (tips_.isMoreRow(row))
+    return SearchListCells::cellForMore(table, isLoadingMore(), tipsFailed(), SearchViewController::kShowMoreTitle);
+  // With no tips, one row of the list's height: empty while they load, else the failure and its retry.
+  if (tips_.isStatusRow(row))
+    return SearchListCells::cellForDataStatus(table, tips_.statusText(), table.frame().height());
+  auto cell = SearchListCells::searchModeTableViewCell(table, "SearchModeNormalCell_" + std::to_string(row),
+                                                       keywordTips().at(static_cast<std::size_t>(row)), "");
   fitRowToList(*cell, table.frame().width());
   return cell;
 }
@@ -664,19 +656,23 @@ void SearchViewController_ipad::didSelectRow(kit::TableView& table, kit::IndexPa
   table.deselectRow(ip, true);
   const int row = ip.row;
   const bool history = searchMode_ == kModeHistory;
-  const std::vector<std::string>& list = history ? historyKeywords_ : keywordTips_;
-  if (list.empty()) return;
-  if (row > 0 && row == static_cast<int>(list.size())) {
-    if (history) {
-      kit::logText(kit::LogLevel::Debug, "清空记录");
-      kit::AlertView::make("", kClearQuestion, this, "取消", {"确定"})->show();
-      return;
-    }
+  if (!history && tips_.isMoreRow(row)) {
     // "显示更多": the next tips, asked once at a time, shown "正在载入" meanwhile.
-    if (isLoadingMore_) return;
-    isLoadingMore_ = true;
+    if (!tips_.beginMore()) return;
     table.reloadData();
-    keywordSearch(SearchKeyword::trimmed(searchBar_->text()), static_cast<int>(keywordTips_.size()));
+    keywordSearch(SearchKeyword::trimmed(searchBar_->text()), static_cast<int>(keywordTips().size()));
+    return;
+  }
+  if (!history && tips_.isStatusRow(row)) {
+    // The line that says the tips failed asks for them again.
+    if (tipsFailed()) keywordSearch(searchBar_->text());
+    return;
+  }
+  const std::vector<std::string>& list = history ? historyKeywords_ : keywordTips();
+  if (list.empty()) return;
+  if (history && row > 0 && row == static_cast<int>(list.size())) {
+    kit::logText(kit::LogLevel::Debug, "清空记录");
+    kit::AlertView::make("", kClearQuestion, this, "取消", {"确定"})->show();
     return;
   }
   if (row >= static_cast<int>(list.size())) return;

@@ -23,6 +23,7 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/ViewController.h"
+#include "screens/SearchLists.h"
 #include "store/ShopRecordDao.h"
 
 class SearchViewController_ipad : public kit::ViewController,
@@ -103,8 +104,12 @@ class SearchViewController_ipad : public kit::ViewController,
   const std::vector<std::string>& hotKeywords() const { return hotKeywords_; }
   const std::vector<std::string>& historyKeywords() const { return historyKeywords_; }
   const std::vector<std::string>& historyDate() const { return historyDate_; }
-  const std::vector<std::string>& keywordTips() const { return keywordTips_; }
-  bool isLoadingMore() const { return isLoadingMore_; }
+  const std::vector<std::string>& keywordTips() const { return tips_.tips(); }
+  bool isLoadingMore() const { return tips_.loadingMore(); }
+  // The last ask for tips, the typed text's or further ones, ended without any.
+  bool tipsFailed() const { return tips_.failed(); }
+  // A tips request was sent and has not ended (nor been cancelled).
+  bool tipsPending() const { return searchRequest_ && !searchRequest_->isFinished(); }
   kit::TextField& searchBar() { return *searchBar_; }
   kit::Button& voiceButton() { return *voiceBtn_; }
   kit::Button& searchButton() { return *searchBtn_; }
@@ -113,6 +118,8 @@ class SearchViewController_ipad : public kit::ViewController,
   kit::ActivityIndicator& hotKeywordsSpinner() { return *hotSpinner_; }
   bool hotKeywordsPending() const { return kwRequest_ && !kwRequest_->isFinished(); }
   kit::TableView& keywordTipsTableView() { return *keywordTipsTableView_; }
+  // Turns while the typed text's tips load.
+  kit::ActivityIndicator& tipsSpinner() { return *spinner_; }
   // The voice panel while it is up (its view on the key window), else nullptr.
   kit::ViewController* voiceScreen() const { return voiceScreen_.get(); }
   kit::View* voiceCover() const { return cover_.get(); }
@@ -126,10 +133,11 @@ class SearchViewController_ipad : public kit::ViewController,
   void slideLineViewToIndex(int index);
   void showAlertWithNoNetwork();
   void cancelTipsRequest();
-  // Further tips asked for ended without any (offline, no answer).
-  void failMoreTips();
+  // An ask for tips ended without any (offline, no answer): nothing keeps loading, and the list
+  // says so in their place or on the more row.
+  void tipsFailedToCome();
   void endEditing();
-  bool hasMoreTipsRow() const;
+  std::shared_ptr<kit::TableViewCell> tipsCell(kit::TableView& table, int row);
   std::shared_ptr<kit::View> keywordContainer() const;
   void hotKeywordsFailed();
 
@@ -144,14 +152,11 @@ class SearchViewController_ipad : public kit::ViewController,
   std::shared_ptr<kit::View> hotRetryView_;
   std::unique_ptr<ShopRecordDao> shopRecord_;
   std::shared_ptr<kit::HttpRequest> kwRequest_, searchRequest_;
-  std::vector<std::string> hotKeywords_, historyDate_, historyKeywords_, keywordTips_;
-  int keywordTipsTotal_ = 0;
+  std::vector<std::string> hotKeywords_, historyDate_, historyKeywords_;
+  search_lists::TypedTips tips_;
   int searchMode_ = kModeNone;
   int currentPageIndex_ = 0;
   int oldPageIndex_ = 0;
-  bool isLoadingMore_ = false;
-  // The last further tips asked for did not come; the more row says so until tips come.
-  bool moreTipsFailed_ = false;
   bool showDone_ = false;
   // The no-network alert of typing: once per editing session.
   bool typingAlertShown_ = false;
