@@ -270,6 +270,9 @@ void CookbookListViewController::clearItems() {
   iconsScanned_ = 0;
   total_ = 0;
   moreFailed_ = false;
+  // A further page asked of the records dropped would extend a list that is gone: its reply is dropped.
+  isLoadingMore_ = false;
+  nextPageAsked_ = 0;
 }
 
 void CookbookListViewController::replaceRecords(std::vector<CookItem> records) {
@@ -284,36 +287,83 @@ void CookbookListViewController::appendRecords(std::vector<CookItem> records) {
   }
 }
 
+// ---- pages under way -----------------------------------------------------------------------------
+
+void CookbookListViewController::setIsLoadingNew(bool on) {
+  isLoadingNew_ = on;
+  if (on) startingPage_ = Page::First;
+  if (!on) firstPageAsked_ = 0;
+}
+
+void CookbookListViewController::setIsLoadingMore(bool on) {
+  isLoadingMore_ = on;
+  if (on) startingPage_ = Page::Next;
+  if (!on) nextPageAsked_ = 0;
+}
+
+CookbookListViewController::Page CookbookListViewController::pageBeingStarted() const {
+  if (isLoadingNew_ && isLoadingMore_) return startingPage_;
+  return isLoadingNew_ ? Page::First : Page::Next;
+}
+
+CookbookListViewController::PageAsk CookbookListViewController::ask(Page page) {
+  const PageAsk asked{page, ++pagesAsked_};
+  (page == Page::First ? firstPageAsked_ : nextPageAsked_) = asked.number;
+  return asked;
+}
+
+bool CookbookListViewController::isCurrent(const PageAsk& asked) const {
+  return asked.number == (asked.page == Page::First ? firstPageAsked_ : nextPageAsked_);
+}
+
 void CookbookListViewController::showPage(std::vector<CookItem> records, int total) {
+  showPageOf(ask(pageBeingStarted()), std::move(records), total);
+}
+
+void CookbookListViewController::showPageOf(const PageAsk& asked, std::vector<CookItem> records, int total) {
   // An appended page changes the table from the last grid row on (its free place may fill); the
   // rows above stay as they are.
-  const int changedFrom = isLoadingNew_ ? 0 : std::max(0, gridRowCount() - 1);
-  if (isLoadingNew_) {
+  const bool first = asked.page == Page::First;
+  const int changedFrom = first ? 0 : std::max(0, gridRowCount() - 1);
+  if (first) {
+    // A further page that failed after this page was asked still failed: the more row keeps saying so.
+    const bool moreFailedSince = moreFailed_ && moreFailedAsk_ > asked.number;
     replaceRecords(std::move(records));
+    moreFailed_ = moreFailedSince;
+    // Only a new list ends the strip that says a refresh of the list failed.
+    showRefreshFailure(false);
   } else {
     appendRecords(std::move(records));
+    moreFailed_ = false;
   }
   total_ = total;
   loadFailed_ = false;
-  moreFailed_ = false;
-  showRefreshFailure(false);
-  finishPage(changedFrom);
+  finishPage(asked.page, changedFrom);
   downloadIcons();
 }
 
-void CookbookListViewController::endLoading() { finishPage(0); }
+void CookbookListViewController::endLoading() {
+  isLoadingMore_ = false;
+  nextPageAsked_ = 0;
+  finishPage(Page::First, 0);
+}
 
-void CookbookListViewController::endLoadingWithFailure() {
-  const bool refreshOfShownList = isLoadingNew_ && !items_.empty();
+void CookbookListViewController::endLoadingWithFailure() { endPageWithFailure(ask(pageBeingStarted())); }
+
+void CookbookListViewController::endPageWithFailure(const PageAsk& asked) {
+  const bool refreshOfShownList = asked.page == Page::First && !items_.empty();
   loadFailed_ = true;
-  // The more row, back from loading, says the page failed rather than offering it as if untried.
-  if (isLoadingMore_) moreFailed_ = true;
-  finishPage(0);
+  if (asked.page == Page::Next) {
+    // The more row, back from loading, says the page failed rather than offering it as if untried.
+    moreFailed_ = true;
+    moreFailedAsk_ = asked.number;
+  }
+  finishPage(asked.page, 0);
   if (refreshOfShownList) showRefreshFailure(true);
 }
 
 void CookbookListViewController::endPageOffline(const std::string& path, bool refreshesBehind) {
-  const bool refresh = isLoadingNew_ && (refreshesBehind || !items_.empty());
+  const bool refresh = pageBeingStarted() == Page::First && (refreshesBehind || !items_.empty());
   if (!showCachedPage(path)) return endLoadingWithFailure();
   if (refresh) showRefreshFailure(true);
 }
@@ -355,10 +405,16 @@ void CookbookListViewController::retryRefresh() {
   }
 }
 
-void CookbookListViewController::finishPage(int changedFromRow) {
-  isLoadingNew_ = false;
-  isLoadingMore_ = false;
-  if (spinner_) spinner_->stopAnimating();
+void CookbookListViewController::finishPage(Page page, int changedFromRow) {
+  if (page == Page::First) {
+    isLoadingNew_ = false;
+    firstPageAsked_ = 0;
+  } else {
+    isLoadingMore_ = false;
+    nextPageAsked_ = 0;
+  }
+  // The spinner and the pull header show a first page's load: one still under way keeps them.
+  if (spinner_ && !isLoadingNew_) spinner_->stopAnimating();
   if (tableView_) {
     if (changedFromRow == 0) {
       tableView_->reloadData();
@@ -366,7 +422,7 @@ void CookbookListViewController::finishPage(int changedFromRow) {
       tableView_->reloadRowsFrom(changedFromRow);
     }
   }
-  hiddenRefreshHeader(true);
+  if (!isLoadingNew_) hiddenRefreshHeader(true);
 }
 
 void CookbookListViewController::cacheReply(const kit::HttpRequest& request) {
@@ -412,9 +468,10 @@ bool CookbookListViewController::showCachedFirstPage(const std::string& path) {
 // ---- requests -----------------------------------------------------------------------------------
 
 void CookbookListViewController::requestCookBook(const std::string& url, bool indicator) {
+  const PageAsk asked = ask(pageBeingStarted());
   auto request = createRequest(
-      url, [this](kit::HttpRequest& r) { blogRequestFinished(r); },
-      [this](kit::HttpRequest& r) { blogRequestFailed(r); }, kRequestTimeoutSeconds, {{"blogUrl", md5(url)}});
+      url, [this, asked](kit::HttpRequest& r) { pageReplied(r, asked); },
+      [this, asked](kit::HttpRequest& r) { pageFailed(r, asked); }, kRequestTimeoutSeconds, {{"blogUrl", md5(url)}});
   kit::logText(kit::LogLevel::Info, url);
   request->start(lifeGuard());
   if (indicator) spinner().startAnimating();
@@ -432,23 +489,30 @@ void CookbookListViewController::requestAndCacheInbackground(const std::string& 
   request->start(lifeGuard());
 }
 
-void CookbookListViewController::blogRequestFinished(kit::HttpRequest& request) {
-  if (request.responseStatusCode() != 200 || request.error()) return endLoadingWithFailure();
+// A reply is read by the page it answers. One asked again since, or a further page of a list
+// replaced since, is dropped: the later ask tells.
+void CookbookListViewController::pageReplied(kit::HttpRequest& request, const PageAsk& asked) {
   std::vector<CookItem> records;
   int total = 0;
+  if (request.responseStatusCode() != 200 || request.error()) {
+    if (isCurrent(asked)) endPageWithFailure(asked);
+    return;
+  }
   if (parseBlogList(request.responseString(), records, total) != RecipeListReply::kSuccess) {
     // A good reply with no recipe says "nothing found"; a bad one says nothing and counts as failed.
     kit::logText(kit::LogLevel::Warning, "parse err");
-    return endLoadingWithFailure();
+    if (isCurrent(asked)) endPageWithFailure(asked);
+    return;
   }
-  showPage(std::move(records), total);
   cacheReply(request);
+  if (isCurrent(asked)) showPageOf(asked, std::move(records), total);
 }
 
-void CookbookListViewController::blogRequestFailed(kit::HttpRequest& request) {
+void CookbookListViewController::pageFailed(kit::HttpRequest& request, const PageAsk& asked) {
   if (request.error()) kit::log(kit::LogLevel::Warning, "list request failed: %s", request.error()->describe().c_str());
+  if (!isCurrent(asked)) return;
   showAlertWhenFail();
-  endLoadingWithFailure();
+  endPageWithFailure(asked);
 }
 
 void CookbookListViewController::blogRequestInbackgroundFinished(kit::HttpRequest& request) {

@@ -5,14 +5,20 @@
 // list, the disk-cache write of good replies, the pictures and the pull-to-refresh header.
 //
 // Subclasses build the request URLs, decide between cache and network, and start pages from the
-// hooks pullDownToRefresh() and pullUpToRefresh(). Before a page starts they set isLoadingNew (the
-// reply replaces the list) or isLoadingMore (it is appended); the base clears both when the page
-// ends. A first page asks s = 0 and l = pageSize(); a further page asks s = items().size() and may
-// start only when canLoadMore().
+// hooks pullDownToRefresh() and pullUpToRefresh(). Before a page starts they set isLoadingNew (a
+// first page: the reply replaces the list) or isLoadingMore (a further page: it is appended). A first
+// page and a further one may be under way at once (a pull while the next page loads): each reply is
+// read by the page it answers, whichever flags are set when it comes, and ends only its own page's
+// loading state. So a failed further page always tells on the more row and a failed first page
+// always shows the strip; a first page shown leaves behind a further page asked of the list it
+// replaced (its reply is dropped), and only the latest ask of each kind is read. A first page asks
+// s = 0 and l = pageSize(); a further page asks s = items().size() and may start only when
+// canLoadMore().
 //
 // Appending a page costs in proportion to the page, not to the list already shown: listed ids are
 // kept in a set, and pictures are only looked for on records not seen before.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,17 +111,18 @@ class CookbookListViewController : public RequestUIViewController,
   // A recipe list reply: 0, or -3 empty text, -2 not XML, -1 result not "0000". `total` is taken
   // from the reply when it holds a value of 0 or more.
   static int parseBlogList(std::string_view reply, std::vector<CookItem>& array, int& total);
-  // Shows a page the subclass read (from the cache) or the base received: replaces the list when
-  // isLoadingNew, else appends the records not listed yet; takes `total`; ends the loading state;
-  // looks for the new records' pictures.
+  // Shows a page the subclass read (from the cache) for the page being started (the one whose flag
+  // was set last): a first page replaces the list, a further one appends the records not listed
+  // yet; takes `total`; ends that page's loading state; looks for the new records' pictures.
   void showPage(std::vector<CookItem> records, int total);
-  // Ends a page without changing the list: both flags cleared, spinner stopped, header hidden,
+  // Ends every page without changing the list: both flags cleared, spinner stopped, header hidden,
   // table reloaded.
   void endLoading();
-  // The same for a page that could not be had (offline, a failed request, a bad reply): an empty list
-  // then says it failed and offers a retry instead of "nothing found"; a list a new first page was
-  // to replace stays, with the strip of refreshFailed() over it; a further page's load-more row says
-  // it failed until a page shows, and a tap on it asks again.
+  // Ends the page being started as one that could not be had (offline, a failed request, a bad
+  // reply): an empty list then says it failed and offers a retry instead of "nothing found"; a list
+  // a new first page was to replace stays, with the strip of refreshFailed() over it; a further
+  // page's load-more row says it failed until a further page shows (or a first page asked after it),
+  // and a tap on it asks again.
   void endLoadingWithFailure();
   // A page that cannot be asked for (offline): its cached copy of `path` shows when there is one,
   // else the page ends as failed. A refresh of a list shown did not happen either way, and the strip
@@ -124,7 +131,8 @@ class CookbookListViewController : public RequestUIViewController,
   void endPageOffline(const std::string& path, bool refreshesBehind = false);
   // The last page failed and nothing has been shown since.
   bool loadFailed() const { return loadFailed_; }
-  // Drops every listed record (and forgets their ids); `total` 0. The table is not reloaded.
+  // Drops every listed record (and forgets their ids) and a further page under way; `total` 0. The
+  // table is not reloaded.
   void clearItems();
   // `records` without those whose cbId is listed already (or repeated earlier in `records`).
   std::vector<CookItem> removeDuplicate(std::vector<CookItem> records) const;
@@ -139,8 +147,6 @@ class CookbookListViewController : public RequestUIViewController,
   // Fetches a page for the cache; it replaces the list only when its first recipe is new and no
   // page is loading. Never alerts: a failure puts the strip of refreshFailed() over the list.
   void requestAndCacheInbackground(const std::string& url);
-  void blogRequestFinished(kit::HttpRequest& request);
-  void blogRequestFailed(kit::HttpRequest& request);
   void blogRequestInbackgroundFinished(kit::HttpRequest& request);
   void blogRequestInbackgroundFailed(kit::HttpRequest& request);
   // A refresh of a list already shown (a pull, a retry, the refresh behind a cached page) ended
@@ -176,9 +182,9 @@ class CookbookListViewController : public RequestUIViewController,
   int total() const { return total_; }
   void setTotal(int total) { total_ = total; }
   bool isLoadingNew() const { return isLoadingNew_; }
-  void setIsLoadingNew(bool on) { isLoadingNew_ = on; }
+  void setIsLoadingNew(bool on);
   bool isLoadingMore() const { return isLoadingMore_; }
-  void setIsLoadingMore(bool on) { isLoadingMore_ = on; }
+  void setIsLoadingMore(bool on);
   // Set before the view loads.
   bool hasSpinner() const { return hasSpinner_; }
   void setHasSpinner(bool on) { hasSpinner_ = on; }
@@ -214,11 +220,26 @@ class CookbookListViewController : public RequestUIViewController,
   void showGrid(ImageTextGrid& grid, int index);
 
  private:
+  enum class Page { First, Next };
+  // One page asked of the service: its kind and its number among the pages asked.
+  struct PageAsk {
+    Page page;
+    std::uint64_t number;
+  };
+  // The page the next ask or ending is of: the one under way, or the one started last of two.
+  Page pageBeingStarted() const;
+  PageAsk ask(Page page);
+  // The ask is the latest of its kind, and no first page has since replaced the list it extends.
+  bool isCurrent(const PageAsk& asked) const;
+  void pageReplied(kit::HttpRequest& request, const PageAsk& asked);
+  void pageFailed(kit::HttpRequest& request, const PageAsk& asked);
+  void showPageOf(const PageAsk& asked, std::vector<CookItem> records, int total);
+  void endPageWithFailure(const PageAsk& asked);
   std::shared_ptr<kit::TableViewCell> gridCell(kit::TableView& table, int row);
   std::shared_ptr<kit::TableViewCell> emptyCell(kit::TableView& table);
-  // Ends a page: flags cleared, spinner stopped, header hidden, table rows from `changedFromRow` on
-  // made again (all of them for 0).
-  void finishPage(int changedFromRow);
+  // Ends a page: its flag cleared, table rows from `changedFromRow` on made again (all of them for
+  // 0), and with no first page left under way the spinner stopped and the header hidden.
+  void finishPage(Page page, int changedFromRow);
   void appendRecords(std::vector<CookItem> records);
   void replaceRecords(std::vector<CookItem> records);
   void cacheReply(const kit::HttpRequest& request);
@@ -251,6 +272,14 @@ class CookbookListViewController : public RequestUIViewController,
   int total_ = 0;
   bool isLoadingNew_ = false;
   bool isLoadingMore_ = false;
+  // Which flag was set last: the page a subclass is starting.
+  Page startingPage_ = Page::Next;
+  std::uint64_t pagesAsked_ = 0;
+  // The numbers of the first and further page under way (0: none asked of the service).
+  std::uint64_t firstPageAsked_ = 0;
+  std::uint64_t nextPageAsked_ = 0;
+  // The number of the further page whose failure the more row tells.
+  std::uint64_t moreFailedAsk_ = 0;
   bool loadFailed_ = false;
   // The last further page ended without one, and no page has shown since.
   bool moreFailed_ = false;

@@ -14,6 +14,7 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Simulate.h"
 #include "screens/CookbookDetailViewController.h"
+#include "support/OverlappingPages.h"
 #include "support/SampleRecipe.h"
 #include "support/Spin.h"
 #include "tablet/TabletScreens.h"
@@ -147,6 +148,19 @@ TEST_F(ChefCookbookViewController_ipadTest, TheLastRecipeOfAPageComesIntoViewAbo
 // A category scrolled to its end, then another, then the first chosen again from the menu: it opens
 // at its top, its first row whole in view, not where it was left with its first row cut off. A swipe
 // to a neighbour shows it where it was left.
+// A pull and a next page under way at once on the tablet's all-recipes page, each held while the
+// other ends (support/OverlappingPages.h): each reply tells its own page's ending.
+TEST_F(ChefCookbookViewController_ipadTest, APullAndANextPageUnderWayTogetherEachTellTheirOwnEnding) {
+  for (const testsupport::OverlappingPages& row : testsupport::kOverlappingPages) {
+    SCOPED_TRACE(row.name);
+    ChefCookListViewController* all = showCategory("全部");
+    ASSERT_NE(all, nullptr);
+    testsupport::overlapping_pages::run(row, *all, standin(), "get_cookbook_by_chef");
+    window().setRootViewController(nullptr);
+    shell_.reset();
+  }
+}
+
 TEST_F(ChefCookbookViewController_ipadTest, ACategoryChosenAgainOpensAtItsTop) {
   ChefCookListViewController* meat = showCategory("肉类");
   ASSERT_NE(meat, nullptr);

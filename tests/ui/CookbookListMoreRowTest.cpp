@@ -1,6 +1,7 @@
 // The load-more row of the phone's recipe lists (a category page, an author page, the keyword
 // results) when the next page cannot be had, against the recipe stand-in: the row says so, the
-// recipes shown stay, and a tap on the row loads the page.
+// recipes shown stay, and a tap on the row loads the page. A pull and a next page under way at once
+// each tell their own ending, in whichever order they end.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
 #include "screens/SearchCookListViewController.h"
+#include "support/OverlappingPages.h"
 #include "support/RequestFailures.h"
 #include "support/Spin.h"
 #include "support/SteppedTimeouts.h"
@@ -132,6 +134,18 @@ TEST_F(CookbookListMoreRowTest, EveryListTellsAFailedNextPageAndATapLoadsIt) {
       standin().misbehaviour().clear();
       closeStack();
     }
+  }
+}
+
+// A pull and a next page under way at once on a category page, each held while the other ends
+// (support/OverlappingPages.h): each reply tells its own page's ending.
+TEST_F(CookbookListMoreRowTest, APullAndANextPageUnderWayTogetherEachTellTheirOwnEnding) {
+  for (const testsupport::OverlappingPages& row : testsupport::kOverlappingPages) {
+    SCOPED_TRACE(row.name);
+    auto& screen = show(std::make_shared<ChefCookbookViewController>());
+    testsupport::overlapping_pages::run(row, *screen.viewControllers()[0], standin(), "get_cookbook_by_chef");
+    standin().misbehaviour().clear();
+    closeStack();
   }
 }
 
