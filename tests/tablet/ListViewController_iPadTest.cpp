@@ -1,9 +1,11 @@
 // The tablet shopping list in the shell's fifth tab, through the real list store and archives: the
 // empty state, a recipe's card of rows, ticking by the line's button (kept across a restart), the
 // delete question carrying its recipe, clearing, changes from the detail screen, and the share
-// screen in its popover.
+// screen in its popover (a community log-in that ends after it closed told over the list).
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "TabletFixture.h"
 #include "kit/NotificationCenter.h"
@@ -16,24 +18,31 @@
 #include "kit/ui/Popover.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
+#include "recipe/Community.h"
 #include "screens/CookbookDetailViewController.h"
 #include "share/screens/SendViewController.h"
+#include "share/ShareInfoDao.h"
+#include "share/UserDatabase.h"
 #include "share/screens/ShareScreens.h"
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
 #include "store/LaterStartUpPasses.h"
 #include "support/FilePermissions.h"
+#include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 #include "tablet/TabletScreens.h"
 #include "tablet/screens/ExAlertView.h"
 #include "tablet/screens/ListViewController_iPad.h"
 #include "tablet/shell/LeveyTabBarController.h"
+#include "ui/CustomStatusBar.h"
 #include "ui/ExButton.h"
+#include "ui/MyBarButtonItem.h"
 
 namespace tablettest {
 namespace {
 
+using testsupport::seen;
 using testsupport::spinUntil;
 using TabletListScreen = ListViewController_iPad;
 constexpr unsigned kListTab = 4;
@@ -277,6 +286,46 @@ TEST_F(ListViewController_iPadTest, SharingOpensTheShareScreenInAPopoverThatItsC
   EXPECT_TRUE(share->weixinImage().isNull());
   list.sendViewClose();
   EXPECT_EQ(list.sharePopover(), nullptr);
+}
+
+// The community's log-in from the share screen's strip, held at the service while the popover is
+// closed with the screen's ×: the list keeps the closed popover's screen, and the composer in it,
+// alive and hidden. The answer is told over the list as a log-in left is.
+TEST_F(ListViewController_iPadTest, ACommunityLogInWhosePopoverClosedIsTold) {
+  registerShareScreens();
+  ASSERT_TRUE(share::initUserDb());
+  putOnList(dish("a", {"五花肉:500克"}));
+  CustomStatusBar::sharedInstance().clearShownLog();
+  standin().misbehaviour().add({.fault = standins::Fault::Hold, .match = "login_md5"});
+  TabletListScreen& list = open();
+  auto* shareButton = uitest::findView<kit::Button>(*list.tableView().tableFooterView());
+  ASSERT_TRUE(shareButton && kit::simulate::tap(*shareButton));
+  ASSERT_NE(list.sharePopover(), nullptr);
+  auto& share = dynamic_cast<SendViewController&>(
+      *dynamic_cast<kit::NavigationController&>(list.sharePopover()->contentViewController()).topViewController());
+  ASSERT_TRUE(testsupport::pastDoubleClick());
+  kit::Button& vanu = share.networkButton(SendViewController::kVanu);
+  const double page = share.shareStrip().frame().width();
+  share.shareStrip().setContentOffset({std::floor(vanu.frame().x() / page) * page, 0}, false);
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(vanu));
+  BlogQuickSendViewController* composer = share.vanuComposer();
+  ASSERT_NE(composer, nullptr);
+  composer->nameField()->setText(standins::recipe::kSampleName);
+  composer->passwordField()->setText(standins::recipe::kSamplePassword);
+  ASSERT_TRUE(
+      kit::simulate::tap(*composer->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag)));
+  ASSERT_TRUE(spinUntil([&] { return seen(requestsEnding("login_md5.php")) == 1u; }));
+
+  auto* close = dynamic_cast<MyBarButtonItem*>(share.navigationItem().leftBarButtonItem());
+  ASSERT_TRUE(close && close->button() && kit::simulate::tap(*close->button()));
+  ASSERT_EQ(list.sharePopover(), nullptr);
+  standin().misbehaviour().clear();
+
+  ASSERT_TRUE(spinUntil([] { return !CustomStatusBar::sharedInstance().shownLog().empty(); }));
+  EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(),
+            std::vector<std::string>{BlogQuickSendViewController::kLoggedInAlone});
+  EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("vanu").on);
 }
 
 }  // namespace

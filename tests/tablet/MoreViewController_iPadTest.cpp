@@ -391,6 +391,56 @@ TEST_F(MoreViewController_iPadTest, AnAnswerAfterThePanelClosedIsStoredAndTold) 
   }
 }
 
+// The community's log-in in the composer over the list, held at the service while the panel is
+// closed with its ×: the home's popover keeps the panel, and the composer in it, alive and hidden.
+// The answer is stored and told over the home as a log-in left is, naming the community.
+TEST_F(MoreViewController_iPadTest, ACommunityLogInWhosePanelClosedIsTold) {
+  const struct {
+    const char* ending;
+    const char* password;
+    std::vector<std::string> notices;
+    std::vector<std::string> alertTitles;
+  } cases[] = {
+      // Refused first: the accepted one leaves the community bound.
+      {"refused", "wrong-password", {}, {BlogQuickSendViewController::kLogInFailedAlone}},
+      {"accepted", standins::recipe::kSamplePassword, {BlogQuickSendViewController::kLoggedInAlone}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    kit::AlertView::clearShownLog();
+    CustomStatusBar::sharedInstance().clearShownLog();
+    standin().misbehaviour().add({.fault = standins::Fault::Hold, .match = "login_md5"});
+    const std::size_t logInsBefore = requestsEnding("login_md5.php");
+    Panel* panel = openFromHome();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(tapRow(0));
+    ASSERT_TRUE(uitest::tapSheetButton("登录"));
+    BlogQuickSendViewController* composer = panel->quickComposer();
+    ASSERT_NE(composer, nullptr);
+    composer->nameField()->setText(standins::recipe::kSampleName);
+    composer->passwordField()->setText(c.password);
+    ASSERT_TRUE(
+        kit::simulate::tap(*composer->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag)));
+    ASSERT_TRUE(spinUntil([&] { return seen(requestsEnding("login_md5.php")) == logInsBefore + 1; }));
+
+    ASSERT_TRUE(tapClose());
+    ASSERT_FALSE(home_->popoverController()->isPopoverVisible());
+    standin().misbehaviour().clear();
+    ASSERT_TRUE(spinUntil([&] {
+      return seen(CustomStatusBar::sharedInstance().shownLog().size() + kit::AlertView::shownLog().size()) > 0u;
+    }));
+
+    EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), c.notices);
+    std::vector<std::string> titles;
+    for (const auto& shown : kit::AlertView::shownLog()) titles.push_back(shown.title);
+    EXPECT_EQ(titles, c.alertTitles);
+    dismissOverlays();
+    ASSERT_TRUE(openFromHome());
+    EXPECT_EQ(shownState(0), c.notices.empty() ? "未绑定" : "已绑定");
+    ASSERT_TRUE(tapClose());
+  }
+}
+
 TEST_F(MoreViewController_iPadTest, ClearingTheCacheReviewAndAbout) {
   DiskCache& cache = DiskCache::sharedCache();
   ASSERT_TRUE(cache.setString("k", "v"));

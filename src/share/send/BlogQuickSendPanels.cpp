@@ -356,20 +356,31 @@ void BlogQuickSendViewController::carryOnLogIn() {
   if (!loggingIn_ || !vanuLogin_ || !vanuLogin_->isRunning()) return;
   loggingIn_ = false;
   VanuQuickLogin* running = vanuLogin_.get();
-  // The log-in stored itself; whoever opened the composer still hears of it, if it is there.
   running->onSuccess = [running, delegate = delegate_](const std::string& id) {
-    if (auto* d = delegate.get()) d->vanuDidLogin(id);
-    SendBlogOperationQueue::sharedInstance().setCustomStatusBar(kLoggedInAlone);
+    tellLoggedInAlone(delegate, id);
     forgetLogInLater(running);
   };
   running->onFailure = [running](VanuQuickLogin::Failure failure) {
-    // Unknown is unknown here too: the service may have logged the user in.
-    const char* title = failure == VanuQuickLogin::Failure::Unanswered ? kLogInUnansweredTitle : kLogInFailedAlone;
-    kit::AlertView::make(title, logInFailureMessage(failure), nullptr, "确定")->show();
+    tellLogInFailure(failure, kLogInFailedAlone);
     forgetLogInLater(running);
   };
   logInsLeft().push_back(std::move(vanuLogin_));
   makeVanuLogin();
+}
+
+bool BlogQuickSendViewController::panelShows() { return isViewLoaded() && view().isShownInWindow(); }
+
+void BlogQuickSendViewController::tellLoggedInAlone(const kit::Guarded<BlogQuickSendViewDelegate>& delegate,
+                                                    const std::string& userId) {
+  // The log-in stored itself; whoever opened the composer still hears of it, if it is there.
+  if (auto* d = delegate.get()) d->vanuDidLogin(userId);
+  SendBlogOperationQueue::sharedInstance().setCustomStatusBar(kLoggedInAlone);
+}
+
+void BlogQuickSendViewController::tellLogInFailure(VanuQuickLogin::Failure failure, const char* failedTitle) {
+  // Unknown is unknown, in the panel or without it: the service may have logged the user in.
+  const char* title = failure == VanuQuickLogin::Failure::Unanswered ? kLogInUnansweredTitle : failedTitle;
+  kit::AlertView::make(title, logInFailureMessage(failure), nullptr, "确定")->show();
 }
 
 void BlogQuickSendViewController::login() {
@@ -387,7 +398,13 @@ void BlogQuickSendViewController::login() {
   }
 }
 
+// A panel closed under its log-in (a popover taken down keeps the screen in it, and so the composer,
+// alive and off the window) ends the log-in as one left: told over whatever shows, no post after it.
 void BlogQuickSendViewController::vanuLoginSuccess(const std::string& userId) {
+  if (!panelShows()) {
+    tellLoggedInAlone(delegate_, userId);
+    return removeMe();
+  }
   // The log-in itself stored the user and the community account.
   if (auto* d = delegate_.get()) d->vanuDidLogin(userId);
   for (auto* field : {nameField_.get(), passwordField_.get()})
@@ -405,6 +422,9 @@ void BlogQuickSendViewController::vanuLoginSuccess(const std::string& userId) {
 
 void BlogQuickSendViewController::vanuLoginFail(VanuQuickLogin::Failure failure) {
   setLoginControlsEnabled(true);
-  const char* title = failure == VanuQuickLogin::Failure::Unanswered ? kLogInUnansweredTitle : "登录失败";
-  kit::AlertView::make(title, logInFailureMessage(failure), nullptr, "确定")->show();
+  if (!panelShows()) {
+    tellLogInFailure(failure, kLogInFailedAlone);
+    return removeMe();
+  }
+  tellLogInFailure(failure, "登录失败");  // under the panel's own title, "登录VANU"
 }

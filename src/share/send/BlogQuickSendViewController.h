@@ -10,8 +10,9 @@
 // screen's 返回 under its dimmed ground): the post goes on without it and its end is still told, a
 // success in the status-bar notice, a failure in an alert (the one that says why, else
 // "分享失败,请重试!"). So does a post whose opener lets the composer go. Its community log-in panel can
-// be left while a log-in runs (×, Escape, a tap beside it, the tablet's close button): the log-in goes
-// on without the composer, and its end is told: a success in the status-bar notice ("已登录VANU"),
+// be left while a log-in runs (×, Escape, a tap beside it, the tablet's close button), or closed under
+// it (the tablet's settings and share popovers, which keep their screen and the composer in it, hidden):
+// the log-in goes on without the composer, and its end is told: a success in the status-bar notice ("已登录VANU"),
 // a failure in an alert that names the community ("登录VANU失败"), one that may have logged in
 // (sent whole, never answered) as unknown ("登录结果未知"), as inside the panel; no post follows it.
 // While its log-in waits, a spinner turns over the log-in button.
@@ -189,6 +190,12 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   void makeVanuLogin();
   // Hands a running log-in to a keeper, which tells its end (the composer is going).
   void carryOnLogIn();
+  // Whether the log-in panel is before the user: on the window, nothing above it hidden. A log-in
+  // that ends while it is not (its popover closed) is told as one left.
+  bool panelShows();
+  // The end of a log-in with no panel on show, told over whatever shows.
+  static void tellLoggedInAlone(const kit::Guarded<BlogQuickSendViewDelegate>& delegate, const std::string& userId);
+  static void tellLogInFailure(VanuQuickLogin::Failure failure, const char* failedTitle);
   void vanuLoginSuccess(const std::string& userId);
   void vanuLoginFail(VanuQuickLogin::Failure failure);
   static bool isInputValide(const std::string& name, const std::string& password);
