@@ -1,5 +1,6 @@
 #include "app/TokenExpiryCheck.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "kit/Background.h"
@@ -17,31 +18,46 @@ const std::vector<TokenExpiryKey>& tokenExpiryKeys() {
   return kKeys;
 }
 
+namespace {
+
+// The key's expiry time in seconds since 1970, or nothing when it has no value or holds no time.
+std::optional<double> readTokenExpiry(const kit::UserDefaults& defaults, const TokenExpiryKey& k) {
+  const auto value = defaults.value(k.key);
+  if (!value) return std::nullopt;
+  // A value of the wrong kind tells no expiry time: it counts as unknown, like a missing one.
+  if (k.isDate) {
+    if (auto date = value->asDate()) return date->secondsSince1970;
+    return std::nullopt;
+  }
+  if (value->type() == kit::Value::Type::Integer || value->type() == kit::Value::Type::Double) return value->asDouble();
+  return std::nullopt;
+}
+
+std::optional<double> expiryOf(const TokenExpiries& expiries, const char* provider) {
+  const auto found = expiries.find(provider);
+  return found == expiries.end() ? std::nullopt : found->second;
+}
+
+}  // namespace
+
 TokenExpiries readTokenExpiries(const kit::UserDefaults& defaults) {
   TokenExpiries out;
-  for (const TokenExpiryKey& k : tokenExpiryKeys()) {
-    std::optional<double> expiry;
-    if (auto value = defaults.value(k.key)) {
-      // A value of the wrong kind tells no expiry time: it counts as unknown, like a missing one.
-      if (k.isDate) {
-        if (auto date = value->asDate()) expiry = date->secondsSince1970;
-      } else if (value->type() == kit::Value::Type::Integer || value->type() == kit::Value::Type::Double) {
-        expiry = value->asDouble();
-      }
-    }
-    out[k.provider] = expiry;
-  }
+  for (const TokenExpiryKey& k : tokenExpiryKeys()) out[k.provider] = readTokenExpiry(defaults, k);
   return out;
 }
 
 std::vector<std::string> switchOffExpiringAccounts(ShareInfoDao& store, const TokenExpiries& expiries, double now) {
   std::vector<std::string> keysToRemove;
   for (const TokenExpiryKey& k : tokenExpiryKeys()) {
-    const auto found = expiries.find(k.provider);
-    const double* expiry = found != expiries.end() && found->second ? &*found->second : nullptr;
+    const std::optional<double> expiry = expiryOf(expiries, k.provider);
     // An expiry time that is missing or not a time says nothing of the token (the defaults may not
     // have been read this launch): only a known time near its end unbinds.
     if (!expiry) continue;
+    // Decided under the store's lock against the key as it stands: a binding writes its expiry time
+    // before its row, so one made since the snapshot either shows here by a key of its own, and is
+    // left alone, or stores its row after this switch-off, over it.
+    const ShareInfoDao::WriteLock deciding;
+    if (readTokenExpiry(kit::UserDefaults::standard(), k) != expiry) continue;
     std::optional<ShareInfo> account = store.loadShareInfo(k.provider);
     const bool expiring = account && account->on && *expiry - now < kTokenExpiryMarginSeconds;
     if (!expiring) continue;
@@ -50,6 +66,19 @@ std::vector<std::string> switchOffExpiringAccounts(ShareInfoDao& store, const To
     keysToRemove.push_back(k.key);
   }
   return keysToRemove;
+}
+
+bool removeExpiryKeys(kit::UserDefaults& defaults, const std::vector<std::string>& keys,
+                      const TokenExpiries& expiries) {
+  bool removed = false;
+  for (const TokenExpiryKey& k : tokenExpiryKeys()) {
+    if (std::find(keys.begin(), keys.end(), k.key) == keys.end()) continue;
+    // A key that changed since the snapshot is a new binding's: it stays.
+    if (readTokenExpiry(defaults, k) != expiryOf(expiries, k.provider)) continue;
+    defaults.remove(k.key);
+    removed = true;
+  }
+  return removed;
 }
 
 void startTokenExpiryCheck(const kit::LifeGuard& owner, std::function<void()> onDone) {
@@ -64,10 +93,9 @@ void startTokenExpiryCheck(const kit::LifeGuard& owner, std::function<void()> on
         (void)store.autoLoadAllShareInfoItems();
         return switchOffExpiringAccounts(store, expiries, now);
       },
-      [onDone = std::move(onDone)](std::vector<std::string> keys) {
+      [expiries, onDone = std::move(onDone)](std::vector<std::string> keys) {
         kit::UserDefaults& defaults = kit::UserDefaults::standard();
-        for (const std::string& key : keys) defaults.remove(key);
-        if (!keys.empty()) (void)defaults.synchronize();
+        if (removeExpiryKeys(defaults, keys, expiries)) (void)defaults.synchronize();
         if (onDone) onDone();
       });
 }

@@ -9,8 +9,11 @@
 // nothing.
 //
 // The store work runs on a worker thread with a database connection of its own (the launch's open
-// connection stays on the main thread); the defaults are read before and written after, on the main
-// thread.
+// connection stays on the main thread); the expiry keys are read before it and removed after it, on
+// the main thread. The user's last choice stands: an account bound again after that read (its new
+// expiry key written before its row) is neither switched off on the old key's word nor loses its new
+// key. The worker decides each account under the store's write lock against its key as it is then,
+// and a key is removed only while it still holds the time first read.
 
 #include <functional>
 #include <map>
@@ -39,8 +42,12 @@ const std::vector<TokenExpiryKey>& tokenExpiryKeys();
 using TokenExpiries = std::map<std::string, std::optional<double>>;
 TokenExpiries readTokenExpiries(const kit::UserDefaults& defaults);
 
-// Switches off each expiring account the store holds; returns the expiry keys to remove.
+// Switches off each expiring account the store holds whose expiry key still holds the time in
+// `expiries` (read before); returns the expiry keys to remove.
 std::vector<std::string> switchOffExpiringAccounts(ShareInfoDao& store, const TokenExpiries& expiries, double now);
+
+// Removes those of `keys` that still hold the time in `expiries`; true when one was removed.
+bool removeExpiryKeys(kit::UserDefaults& defaults, const std::vector<std::string>& keys, const TokenExpiries& expiries);
 
 // The whole check (sinaWeiboOauthExpireTimeCheck): reads the defaults now, does the store work on a
 // worker with its own connection to the user database, then removes the keys and synchronises the

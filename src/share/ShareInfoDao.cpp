@@ -511,12 +511,24 @@ std::shared_ptr<SQLite::Database> ShareInfoDao::userDb() {
   return gUserDb;
 }
 
+namespace {
+
+std::recursive_mutex& accountsWriteMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+ShareInfoDao::WriteLock::WriteLock() : held_(accountsWriteMutex()) {}
+
 ShareInfoDao::ShareInfoDao() : db_(userDb()) {}
 
 ShareInfoDao::ShareInfoDao(std::shared_ptr<SQLite::Database> db) : db_(std::move(db)) {}
 
 bool ShareInfoDao::insert(const ShareInfo& info) {
   if (!db_) return false;
+  const WriteLock writing;
   const auto logged = [](const kit::Result<void>& result) {
     if (!result && !kit::Keychain::isLogged(result.error()))
       kit::log(kit::LogLevel::Error, "share_info: %s", result.error().describe().c_str());
@@ -569,12 +581,14 @@ bool ShareInfoDao::insert(const ShareInfo& info) {
 
 std::optional<ShareInfo> ShareInfoDao::loadShareInfo(const std::string& provider) {
   if (!db_) return std::nullopt;
+  const WriteLock reading;  // a read may unbind an account whose log-in expired
   auto row = readRow(*db_, provider);
   if (!row && row.error().code == kit::ErrorCode::NotFound) return std::nullopt;  // an answer, not a fault
   return store::valueOf(std::move(row));
 }
 
 bool ShareInfoDao::switchOff(const std::string& provider) {
+  const WriteLock writing;
   std::optional<ShareInfo> account = loadShareInfo(provider);
   if (!account) return false;
   account->on = false;
@@ -586,6 +600,7 @@ bool ShareInfoDao::switchOff(const std::string& provider) {
 
 bool ShareInfoDao::markNotBound(const std::string& provider) {
   if (!db_) return false;
+  const WriteLock writing;
   // As an unbinding: the token goes first, or the row stays.
   if (auto forgotten = forgetBinding(provider); !forgotten) {
     if (!kit::Keychain::isLogged(forgotten.error()))

@@ -23,7 +23,10 @@
 // that they agree.
 //
 // Thread-safe: the connection is SQLite's serialized kind, and the token-expiry check writes from a
-// worker thread while screens read.
+// worker thread while screens read. One writer: every change to an account (insert, switchOff,
+// markNotBound, and a read that unbinds an expired one) is decided and made under the store's write
+// lock, so that a pass deciding on what it read (the token-expiry check) sees no binding land
+// between its read and its write.
 
 #include "share/AccountPosting.h"
 #include "share/ShareInfo.h"
@@ -33,6 +36,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,6 +72,16 @@ class ShareInfoDao {
   // A store with a connection of its own to the user database (for a worker thread); it never
   // creates the file. Its db() is null when the file does not open.
   static ShareInfoDao withOwnConnection();
+
+  // The store's write lock, the process's: held, no other thread changes an account. The thread that
+  // holds it may take it again.
+  class WriteLock {
+   public:
+    WriteLock();
+
+   private:
+    std::unique_lock<std::recursive_mutex> held_;
+  };
 
   ShareInfoDao();
   explicit ShareInfoDao(std::shared_ptr<SQLite::Database> db);

@@ -1,6 +1,6 @@
 // The partner-token expiry check: which accounts are switched off and which expiry keys go (an
 // expiry time missing or no time unbinds nothing: it may only be unread), as a table over a real
-// share-account database, then once through a launch.
+// share-account database, a binding made while a check runs, then once through a launch.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "kit/Keychain.h"
 #include "kit/UserDefaults.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
+#include "share/send/ShareAccountChanges.h"
 #include "share/ShareInfoDao.h"
 #include "support/BoundAccounts.h"
 
@@ -99,6 +100,41 @@ TEST_F(TokenExpiryTest, WhichAccountsAreSwitchedOffAndWhichKeysGo) {
         EXPECT_TRUE(store.loadShareInfo(k.provider)->on) << k.provider;
       }
     }
+  }
+}
+
+// The user binds Sina Weibo again while an activation's check runs with the expiry time it read
+// before (an old one, past): before the check decides, or after it switched the old binding off and
+// before it removes the key. Either way the new binding stays on, its token and its key kept.
+TEST_F(TokenExpiryTest, ABindingMadeAfterTheCheckReadTheKeysStands) {
+  auto db = ShareInfoDao::openUserDb();
+  ASSERT_TRUE(db);
+  ShareInfoDao store(db);
+  UserDefaults& defaults = UserDefaults::standard();
+  const char* const key = keyOf("sina");
+  const double newExpiry = kNow + 7 * 86400;
+  for (const bool boundBeforeTheDecision : {true, false}) {
+    SCOPED_TRACE(boundBeforeTheDecision ? "bound before the check decides" : "bound before the key goes");
+    ASSERT_TRUE(store.insert({"sina", "old-token", "", "oauth", "u1", true, true}));
+    defaults.set(key, date(kNow - 100));
+    const app::TokenExpiries snapshot = app::readTokenExpiries(defaults);
+    // As a log-in binds: its expiry time first, then its row.
+    const auto bindAgain = [&] {
+      const ShareInfo record = share::accounts::boundSina(
+          PartnerSession{.accessToken = "new-token", .userId = "u2", .expirationDate = newExpiry});
+      ASSERT_TRUE(store.insert(record));
+    };
+
+    if (boundBeforeTheDecision) bindAgain();
+    const auto keys = app::switchOffExpiringAccounts(store, snapshot, kNow);
+    if (!boundBeforeTheDecision) bindAgain();
+    (void)app::removeExpiryKeys(defaults, keys, snapshot);
+
+    const auto row = store.loadShareInfo("sina");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->on);
+    EXPECT_EQ(row->token, "new-token");
+    EXPECT_EQ(app::readTokenExpiries(defaults).at("sina"), newExpiry);
   }
 }
 
