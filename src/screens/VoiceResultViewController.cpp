@@ -103,9 +103,10 @@ void VoiceResultViewController::cancel() {
   goBack();
 }
 
-void VoiceResultViewController::onResult(VoiceRecognizeControl&, const RecognitionResultList& result) {
+void VoiceResultViewController::onResult(VoiceRecognizeControl& dialog, const RecognitionResultList& result) {
   auto phrases = VoiceRecognize::phrasesOf(result);
-  if (phrases.empty()) return;
+  // The phrases listed stay; the dialog says nothing matched and offers to speak again.
+  if (phrases.empty()) return dialog.resultsUnusable();
   setResultArray(std::move(phrases));
 }
 

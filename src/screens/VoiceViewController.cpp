@@ -204,14 +204,18 @@ void VoiceViewController::initShopRecordDao() {
   shopRecord_->createDatabase();  // a store that does not open leaves the history alone
 }
 
-void VoiceViewController::onResult(VoiceRecognizeControl&, const RecognitionResultList& result) {
+void VoiceViewController::onResult(VoiceRecognizeControl& dialog, const RecognitionResultList& result) {
+  std::vector<std::string> phrases = VoiceRecognize::phrasesOf(result);
+  // Nothing to search for: the dialog says no result matched and offers to speak again, where an
+  // empty list would say nothing.
+  if (phrases.empty()) return dialog.resultsUnusable();
   if (resultPanel_) {
-    resultPanel_->setPhrases(VoiceRecognize::phrasesOf(result));
+    resultPanel_->setPhrases(std::move(phrases));
     view().addSubview(resultPanel_);
     return;
   }
   auto list = std::make_shared<VoiceResultViewController>();
-  list->setResultArray(VoiceRecognize::phrasesOf(result));
+  list->setResultArray(std::move(phrases));
   if (auto* nav = navigationController()) nav->pushViewController(list, true);
 }
 

@@ -1,5 +1,6 @@
 // The voice search: the search tab's microphone, the voice screen with its dialog and suggestions,
-// the phrase list, and the keyword results and history a phrase or a suggestion leads to.
+// the phrase list (never an empty one), and the keyword results and history a phrase or a
+// suggestion leads to.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "screens/VoiceRecognize.h"
 #include "speech/frontend/adverts/AdvertiseControl.h"
 #include "speech/frontend/adverts/RegulateAdversiteControl.h"
+#include "speech/frontend/support/SpeechErrors.h"
 #include "screens/VoiceResultViewController.h"
 #include "screens/VoiceViewController.h"
 #include "store/KeywordDataBase.h"
@@ -238,6 +240,32 @@ TEST_F(VoiceSearchScreenTest, APickedPhraseOpensItsRecipesAndEntersTheHistory) {
       spinUntil([&] { return dynamic_cast<SearchCookListViewController*>(nav().topViewController()) != nullptr; }));
   EXPECT_EQ(dynamic_cast<SearchCookListViewController*>(nav().topViewController())->keyword(), "红烧肉");
   EXPECT_EQ(history(), (std::vector<std::string>{"红烧肉"}));
+}
+
+// Results with nothing to search for (a lone character) open no empty list: the dialog says no
+// result matched, and its 重新说话 listens again.
+TEST_F(VoiceSearchScreenTest, ResultsWithNothingToSearchForSayNoResultAndOfferToSpeakAgain) {
+  setNetwork("none");  // the first attempt ends at once on its error, waiting for the user
+  VoiceViewController& voice = openVoice();
+  auto dialog = VoiceRecognize::sharedRecognize();
+  VoiceRecognizeControlImp& imp = dialog->imp();
+  ASSERT_TRUE(spinUntil([&] { return imp.finishState() && imp.currentState() == imp.finishState(); }));
+  // The recognizer's reports for a lone "鱼": its results, then its end.
+  imp.onVoiceRecognizerResult({{"鱼", "90"}});
+  imp.onVoiceRecognizerISREndState(kSpeechSuccess);
+  kit::processEvents();
+  EXPECT_EQ(nav().topViewController(), &voice) << "no empty list";
+  ASSERT_TRUE(dialog->isShownInWindow());
+  ASSERT_EQ(imp.currentState(), imp.finishState());
+  EXPECT_EQ(imp.finishState()->message2(), "错误原因:" + speech_error_description(kSpeechNoResult));
+
+  kit::Button* again = uitest::findView<kit::Button>(
+      *imp.finishState(), [](kit::Button& b) { return b.currentTitle() == "重新说话" && b.isShownInWindow(); });
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*again));
+  // Offline, the new attempt ends on its own error.
+  ASSERT_TRUE(spinUntil([&] { return seen(imp.finishState()->message1()) == "错误码:101"; }));
+  EXPECT_EQ(nav().topViewController(), &voice);
 }
 
 // On the tall phone screen the phrases take the extra room and the two buttons stay as far above

@@ -234,6 +234,8 @@ void VoiceRecognizeControlImp::onVoiceRecognizerState(int state) {
 
 void VoiceRecognizeControlImp::onVoiceRecognizerISREndState(int endCode) {
   LogManager::showLog("onVoiceRecognizerISREndState endcode =%d", endCode);
+  if (endCode == kSpeechSuccess && resultsUnusable_) endCode = kSpeechNoResult;
+  resultsUnusable_ = false;
   error_ = endCode;
   if (endCode == kSpeechSuccess || endCode == kSpeechUploadSucceeded || endCode == kSpeechUploadCancelled ||
       !isShowUI_) {
@@ -250,6 +252,7 @@ void VoiceRecognizeControlImp::onVoiceRecognizerISREndState(int endCode) {
 
 void VoiceRecognizeControlImp::onVoiceRecognizerResult(const RecognitionResultList& results) {
   LogManager::showLog("onVoiceRecognizerResult ");
+  resultsUnusable_ = false;
   if (auto* d = delegate_.get()) d->onResult(*this, results);
 }
 

@@ -51,6 +51,10 @@ class VoiceRecognizeControlImp : public ISRBaseView, public VoiceISRStateDelegat
   int getDownflow();
   void setShowUI(bool show);
   void setDelegate(kit::Guarded<VoiceRecognizeControlImpDelegate> delegate) { delegate_ = delegate; }
+  // Called by the delegate while it hears results it can make nothing of: an attempt that then
+  // ends as a success ends on the error face of no result ("没有匹配的结果", with 重新说话), not
+  // closed as if it had given something. Later results undo it.
+  void resultsUnusable() { resultsUnusable_ = true; }
 
   // The recognizer's reports, on the main thread.
   void onVoiceRecognizerResult(const RecognitionResultList& results);
@@ -108,7 +112,8 @@ class VoiceRecognizeControlImp : public ISRBaseView, public VoiceISRStateDelegat
   int error_ = 0;
   std::string initParam_;
   bool isShowUI_ = true;
-  bool attempting_ = false;  // from a successful start until the end is reported
+  bool attempting_ = false;       // from a successful start until the end is reported
+  bool resultsUnusable_ = false;  // the last results reported were of no use to the delegate
   kit::Guarded<VoiceRecognizeControlImpDelegate> delegate_;
 };
 
@@ -127,6 +132,7 @@ class VoiceRecognizeControl : public kit::View, public VoiceRecognizeControlImpD
   }
   void setSampleRate(int sampleRate) { imp_->setSampleRate(sampleRate); }
   bool start() { return imp_->start(); }
+  void resultsUnusable() { imp_->resultsUnusable(); }
   void cancel() { imp_->cancel(); }
   int getUpflow() { return imp_->getUpflow(); }
   int getDownflow() { return imp_->getDownflow(); }
