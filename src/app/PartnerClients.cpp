@@ -9,6 +9,7 @@
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
+#include "partners/tencent-weibo/TCWBEngine.h"
 #include "partners/wechat/MMApiRegister.h"
 #include "partners/wechat/WeChatSettings.h"
 
@@ -48,6 +49,7 @@ void PartnerClients::startUp() {
 
 void PartnerClients::didBecomeActive() {
   if (sinaweibo_) sinaweibo_->applicationDidBecomeActive();
+  TCWBEngine::applicationDidBecomeActive();
 }
 
 bool PartnerClients::handleOpenURL(const std::string& url) {

@@ -1,8 +1,9 @@
 #pragma once
 // The app's partner clients at start-up and in URL routing: WeChat is registered at launch (its
 // answer ignored), the one Sina Weibo client is made and given the stored log-in when its token,
-// expiry and user id are all stored, each activation is told to it, and every incoming URL goes to
-// the client its first two characters name. WeChat's answers become the notification
+// expiry and user id are all stored, each activation is told to it and to the Tencent Weibo log-in
+// waiting for its app (either ends as cancelled when the user came back with no reply), and every
+// incoming URL goes to the client its first two characters name. WeChat's answers become the notification
 // "WXAPIDelegateOnRespNotification" (object: the response, a std::shared_ptr<BaseResp>).
 
 #include <memory>

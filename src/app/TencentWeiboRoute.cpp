@@ -7,11 +7,9 @@ namespace app {
 
 std::string tencentWeiboReplyScheme() { return "wb" + tencentweibo::settings::appKey.string(); }
 
-std::optional<bool> routeTencentWeiboUrl(const std::string& url, WBApiDelegate* delegate) {
+std::optional<bool> routeTencentWeiboUrl(const std::string& url) {
   if (!url.starts_with("wb")) return std::nullopt;
-  TCWBEngine engine(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(),
-                    tencentweibo::settings::redirectUri.string());
-  return engine.handleOpenURL(url, delegate);
+  return TCWBEngine::handleAppReply(url);
 }
 
 }  // namespace app

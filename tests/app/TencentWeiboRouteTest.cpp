@@ -1,7 +1,11 @@
-// The application's route for "wb" URLs: a Tencent Weibo app reply reaches a new engine, whose log-in
-// the next engine finds in the keychain; other URLs are not routed there.
+// The application's route for "wb" URLs: a Tencent Weibo app reply reaches the engine whose log-in
+// waits for the app, whose log-in the next engine finds in the keychain; a reply no log-in waits for
+// stores nothing; other URLs are not routed there.
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "app/TencentWeiboRoute.h"
 #include "kit/Pasteboard.h"
@@ -41,15 +45,29 @@ class TencentWeiboRouteTest : public uitest::UiTest {
   std::shared_ptr<kit::Pasteboard> board_;
 };
 
-TEST_F(TencentWeiboRouteTest, AWbUrlReachesANewEngine) {
+TEST_F(TencentWeiboRouteTest, AWbUrlReachesTheLogInWaitingForTheApp) {
   EXPECT_EQ(app::tencentWeiboReplyScheme(), "wb702318645");
-  ASSERT_TRUE(WBApi::loginApp(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string()));
+  const std::string key = tencentweibo::settings::appKey.string();
+  const std::string secret = tencentweibo::settings::appSecret.string();
+  // The request written with no engine waiting for its reply: the reply is not read or stored.
+  ASSERT_TRUE(WBApi::loginApp(key, secret));
+  EXPECT_EQ(app::routeTencentWeiboUrl("wb702318645://sdk/login"), false);
+  EXPECT_EQ(TCWBEngine(key, secret, "").accessToken(), "");
+
+  kit::LifeGuard caller;
+  std::vector<std::string> heard;
+  TCWBEngine engine(key, secret, "");
+  engine.logInWithDelegate({caller.token(), nullptr, [&](const kit::Value&) { heard.push_back("success"); },
+                            [&](const TCWBError*) { heard.push_back("failure"); }});
+  ASSERT_TRUE(engine.waitsForApp());
   EXPECT_EQ(app::routeTencentWeiboUrl("wb702318645://sdk/login"), true);
-  TCWBEngine later(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(), "");
+  EXPECT_EQ(heard, std::vector<std::string>{"success"});
+  TCWBEngine later(key, secret, "");
   EXPECT_EQ(later.accessToken(), "route-token");
   EXPECT_EQ(later.name(), "route_user");
   // Answered once; other URLs are not this route's.
   EXPECT_EQ(app::routeTencentWeiboUrl("wb702318645://sdk/login"), false);
+  EXPECT_EQ(heard.size(), 1u);
   EXPECT_EQ(app::routeTencentWeiboUrl("tencent108527364://qzapp"), std::nullopt);
   EXPECT_EQ(app::routeTencentWeiboUrl("sinaweibosso.1234://"), std::nullopt);
 }

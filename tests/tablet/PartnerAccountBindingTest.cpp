@@ -1,20 +1,31 @@
 // The settings panel's Sina Weibo, Tencent Weibo and QQ Zone rows on the real clients against their
 // stand-ins: the partner's page filled by script, the session stored where the clients keep it
 // (tokens in the keychain, never in the defaults), a cancelled page changing nothing, and unbinding
-// taking every stored credential.
+// taking every stored credential; Tencent Weibo through its app (the stand-in partner app), whose
+// every answer ends the log-in.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "TabletFixture.h"
+#include "app/PartnerClients.h"
+#include "app/TencentWeiboRoute.h"
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/Keychain.h"
+#include "kit/Pasteboard.h"
 #include "kit/Settings.h"
+#include "kit/SharedFolder.h"
+#include "kit/UrlSchemes.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Simulate.h"
@@ -30,6 +41,7 @@
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
 #include "speech/engine/LoopbackPeer.h"
+#include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/PageLoad.h"
 #include "support/PageScript.h"
@@ -39,6 +51,7 @@
 #include "support/Spin.h"
 #include "support/SteppedTimeouts.h"
 #include "support/TencentStandin.h"
+#include "tencent/TencentAppGrant.h"
 #include "tablet/TabletScreens.h"
 #include "ui/CustomStatusBar.h"
 #include "tablet/screens/MoreViewController_iPad.h"
@@ -391,6 +404,120 @@ TEST_F(PartnerAccountBindingTest, QZoneBindsThroughItsPageAndUnbindsWhole) {
   TencentOAuth next(qqconnect::settings::appId.string(), nullptr);
   EXPECT_FALSE(TencentOAuthStore::restore(next));
 }
+
+// How the Tencent Weibo app answers a tap on the panel's row, and what the row, the account and the
+// user are told once the user is back in the app.
+struct AppAnswer {
+  const char* name;
+  const char* mode;  // the stand-in app's answer (standins/partner/TencentWeiboApp.h); "silent": none
+  bool answersLate;  // once the user is back, the app answers "ok" all the same
+  const char* row;
+  const char* told;  // the failure's alert message; "" for none
+  bool bound;
+};
+
+void PrintTo(const AppAnswer& answer, std::ostream* out) { *out << answer.name; }
+
+const AppAnswer kAppAnswers[] = {
+    {"AnswersOk", "ok", false, "已绑定", "", true},
+    {"AnswersAFailureCode", "code=201", false, "未绑定", "腾讯微博登录失败", false},
+    {"ReturnsWithNoAnswer", "silent", false, "未绑定", "", false},
+    {"AnswersOnceNoLogInWaits", "silent", true, "未绑定", "", false},
+};
+
+// The Tencent Weibo app is the stand-in partner app, installed for "tencentweibo": it answers on the
+// exchange board and opens the reply scheme, whose handler is the real `lumora`, which hands the URL
+// to this test's application; the app is active again once the partner app has ended. The
+// application's routes are the app's own (app::PartnerClients, as AppDelegate calls them).
+class TencentWeiboAppBindingTest : public PartnerAccountBindingTest,
+                                   public kit::ApplicationDelegate,
+                                   public testing::WithParamInterface<AppAnswer> {
+ protected:
+  void SetUp() override {
+    PartnerAccountBindingTest::SetUp();
+    kit::Application& app = *kit::Application::shared();
+    self_ = std::shared_ptr<kit::ApplicationDelegate>(this, [](kit::ApplicationDelegate*) {});
+    app.launch(self_);
+    app.startUrlHandover();
+    ASSERT_EQ(testsupport::runProgram({partner(), "install", "tencentweibo"}), 0);
+    ASSERT_TRUE(kit::UrlSchemes::registerHandler(app::tencentWeiboReplyScheme(), testsupport::appAsUrlHandler()));
+    auto board = kit::Pasteboard::withName(tencentweibo::settings::exchangeBoard.string(), true);
+    ASSERT_TRUE(board && (*board)->setString("3.9.5\nTencent Weibo"));
+  }
+  void TearDown() override {
+    kit::Application::shared()->stopUrlHandover();
+    // The application keeps its delegate: leave it one that outlives this fixture.
+    kit::Application::shared()->launch(std::make_shared<kit::ApplicationDelegate>());
+    PartnerAccountBindingTest::TearDown();
+  }
+  bool openUrl(kit::Application&, const std::string& url, const std::string&) override {
+    return partners_.handleOpenURL(url);
+  }
+  void didBecomeActive(kit::Application&) override { partners_.didBecomeActive(); }
+
+  static std::string partner() { return testsupport::buildProgram("standins/lumora-partner-app").string(); }
+  static std::filesystem::path sharedFile(const std::string& name) { return *kit::SharedFolder::path() / name; }
+  static std::string partnerLog() { return kit::files::readAll(sharedFile("partner-tencentweibo.log")).value_or(""); }
+  static void scriptTheApp(const std::string& mode) {
+    ASSERT_TRUE(
+        kit::files::writeAtomically(sharedFile("partner-tencentweibo.script"),
+                                    "wblogin " + tencentweibo::settings::exchangeBoard.string() + " " + mode + "\n"));
+    (void)kit::files::remove(sharedFile("partner-tencentweibo.log"));
+  }
+  // Taps the row with the app set to answer `mode`, and waits until the user is back in the app.
+  void tapWithTheAppAnswering(const std::string& mode) {
+    scriptTheApp(mode);
+    kit::simulate::layoutAll();
+    kit::TableViewCell* row = panel_->tableView().cellForRow({0, 2});
+    ASSERT_TRUE(row && kit::simulate::tap(*row));
+    ASSERT_TRUE(spinUntil([] { return partnerLog().find("done") != std::string::npos; })) << partnerLog();
+    ASSERT_TRUE(spinUntil([] { return seen(kit::Application::shared()->state()) == kit::ApplicationState::Active; }));
+    EXPECT_NE(partnerLog().find("request ok " + tencentweibo::settings::appKey.string()), std::string::npos)
+        << partnerLog();
+  }
+  // The app answers the request left on its board on its own, its reply handed to this application.
+  void answerLate() {
+    scriptTheApp("ok");
+    ASSERT_EQ(testsupport::runProgram({partner(), "--scheme", "tencentweibo", "tencentweibo://sdk"}), 0);
+    ASSERT_NE(partnerLog().find("open 0"), std::string::npos) << partnerLog();
+  }
+
+  app::PartnerClients partners_;
+  std::shared_ptr<kit::ApplicationDelegate> self_;
+};
+
+TEST_P(TencentWeiboAppBindingTest, EveryAnswerEndsTheLogInAndOnlyAWaitedForOneBinds) {
+  const AppAnswer& answer = GetParam();
+  kit::AlertView::clearShownLog();
+  open();
+  if (*answer.told) kit::AlertView::queueAnswer(0);
+  tapWithTheAppAnswering(answer.mode);
+  if (answer.answersLate) answerLate();
+
+  ASSERT_TRUE(spinUntil([&] { return seen(rowState(2)) == answer.row; }));
+  EXPECT_FALSE(PartnerAccounts::loggingIn(PartnerAccount::TencentWeibo));
+  std::vector<std::string> told;
+  for (const auto& alert : kit::AlertView::shownLog()) told.push_back(alert.title + " | " + alert.message);
+  EXPECT_EQ(told, *answer.told ? std::vector<std::string>{std::string("登录失败 | ") + answer.told}
+                               : std::vector<std::string>{});
+  if (answer.bound) {
+    EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"),
+              (ShareInfo{"qq", "qq", "qq", "oauth", standins::tencent::kAppOpenId, true, true}));
+    EXPECT_EQ(tencentKeychain(TCWBEngine::kAccessTokenItem), standins::tencent::kAppAccessToken);
+    return;
+  }
+  EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("qq").on);
+  EXPECT_EQ(tencentKeychain(TCWBEngine::kAccessTokenItem), "<none>");
+  // Nothing is left under way: a second tap asks the app again.
+  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  tapWithTheAppAnswering("silent");
+  EXPECT_EQ(rowState(2), "未绑定");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TencentWeiboAppBindingTest, testing::ValuesIn(kAppAnswers),
+                         [](const testing::TestParamInfo<AppAnswer>& answer) {
+                           return std::string(answer.param.name);
+                         });
 
 }  // namespace
 }  // namespace tablettest

@@ -1,14 +1,17 @@
 #include "partners/tencent-weibo/TCWBEngine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/Keychain.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
+#include "kit/UrlSchemes.h"
 #include "kit/ui/NavigationController.h"
 #include "model/StringHelper.h"
 #include "partners/PartnerReplyLimit.h"
@@ -16,6 +19,7 @@
 #include "partners/tencent-weibo/TCWBText.h"
 #include "partners/tencent-weibo/TCWBTokenText.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
+#include "partners/tencent-weibo/WBDataManager.h"
 
 namespace {
 
@@ -23,6 +27,13 @@ namespace {
 bool gReloadFlag = false;
 
 constexpr const char* kUserFolder = "TecentMicroBlogSdk";
+
+// The engine whose log-in waits for the Tencent Weibo app's reply: one at most, as the app answers
+// the one request on its board.
+kit::Guarded<TCWBEngine>& engineWaitingForApp() {
+  static kit::Guarded<TCWBEngine> engine;
+  return engine;
+}
 
 double parseDouble(const std::string& text) {
   char* end = nullptr;
@@ -54,6 +65,7 @@ TCWBEngine::TCWBEngine(std::string appKey, std::string appSecret, std::string re
 }
 
 TCWBEngine::~TCWBEngine() {
+  stopWaitingForApp();
   cancelAllRequest();
   if (refresh_) refresh_->cancel();
 }
@@ -119,12 +131,84 @@ bool TCWBEngine::isAuthorizeExpired() const { return expireTime_ != 0 && kit::se
 // --- Log-in --------------------------------------------------------------------------------------
 
 void TCWBEngine::logInWithDelegate(TCWBCallbacks callbacks) {
+  // A log-in of this engine still under way gives way: its caller hears nothing more.
+  stopWaitingForApp();
   loginCallbacks_ = std::move(callbacks);
-  if (WBApi::isWeiboAppSupport() && WBApi::loginApp(appKey_, appSecret_)) {
-    kit::logText(kit::LogLevel::Info, "sso auth suc!");
-    return;
+  logInUnderWay_ = true;
+  if (WBApi::isWeiboAppSupport()) {
+    // Waiting before the app opens: its reply may come back before loginApp returns.
+    waitForApp();
+    if (WBApi::loginApp(appKey_, appSecret_)) {
+      kit::logText(kit::LogLevel::Info, "sso auth suc!");
+      return;
+    }
+    stopWaitingForApp();
   }
   presentWebLogin(redirectURI_.empty() ? tencentweibo::settings::redirectUri.string() : redirectURI_);
+}
+
+TCWBCallbacks TCWBEngine::endLogIn() {
+  logInUnderWay_ = false;
+  return std::exchange(loginCallbacks_, {});
+}
+
+void TCWBEngine::abandonLogIn() {
+  stopWaitingForApp();
+  (void)endLogIn();
+}
+
+bool TCWBEngine::waitsForApp() const { return engineWaitingForApp().get() == this; }
+
+void TCWBEngine::waitForApp() {
+  // Another engine's app log-in has no reply to come: the app answers the newest request.
+  if (TCWBEngine* other = engineWaitingForApp().get(); other && other != this) other->cancelAppLogIn();
+  engineWaitingForApp() = kit::Guarded<TCWBEngine>(this, guard_.token());
+}
+
+void TCWBEngine::stopWaitingForApp() {
+  if (!waitsForApp()) return;
+  engineWaitingForApp() = nullptr;
+  // A reply that comes later is refused unread.
+  WBDataManager::resetLoginState();
+}
+
+void TCWBEngine::cancelAppLogIn() {
+  stopWaitingForApp();
+  // As the page's own cancel ends it.
+  const TCWBError cancelled = TCWBError::sdkWithCodeKey(101, "203");
+  endLogIn().fail(&cancelled);
+}
+
+bool TCWBEngine::handleAppReply(const std::string& url) {
+  TCWBEngine* engine = engineWaitingForApp().get();
+  if (!engine) {
+    // Nothing waits for it (never asked, cancelled, let go or already answered): whatever the user
+    // chose since stands, so the reply is neither read nor stored.
+    kit::logText(kit::LogLevel::Info, "Tencent Weibo: an app reply with no log-in waiting for it is dropped unread");
+    return false;
+  }
+  return engine->takeAppReply(url);
+}
+
+bool TCWBEngine::takeAppReply(const std::string& url) {
+  std::string replyScheme = "wb" + appKey_;
+  for (char& c : replyScheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // Another "wb" URL is no reply of the app's: the log-in waits on.
+  if (kit::UrlSchemes::schemeOf(url) != replyScheme) return false;
+  // A reply that reads ends the log-in through onLoginSuccessed or onLoginFailed.
+  if (WBApi::handleOpenURL(url, this)) return true;
+  // Unsigned, cut short or garbled: nothing of it is taken, and the user is told it failed.
+  kit::logText(kit::LogLevel::Warning, "Tencent Weibo: the app's reply could not be read: the log-in failed");
+  stopWaitingForApp();
+  endLogIn().fail(nullptr);
+  return false;
+}
+
+void TCWBEngine::applicationDidBecomeActive() {
+  TCWBEngine* engine = engineWaitingForApp().get();
+  if (!engine) return;
+  kit::logText(kit::LogLevel::Info, "Tencent Weibo: back from the app without its reply: the log-in is cancelled");
+  engine->cancelAppLogIn();
 }
 
 void TCWBEngine::presentWebLogin(const std::string& redirectURI) {
@@ -139,7 +223,7 @@ void TCWBEngine::presentWebLogin(const std::string& redirectURI) {
   if (!root) {
     kit::logText(kit::LogLevel::Warning, "Tencent Weibo: no screen to show the log-in page over");
     const TCWBError error = TCWBError::sdkWithCodeKey(101, "203");
-    loginCallbacks_.fail(&error);
+    endLogIn().fail(&error);
     return;
   }
   auto page = std::make_shared<TCWBAuthorizeViewController>(
@@ -193,27 +277,27 @@ bool TCWBEngine::logOut() {
   return deleted;
 }
 
-bool TCWBEngine::handleOpenURL(const std::string& url, WBApiDelegate* delegate) {
-  replyDelegate_ = delegate;
-  const bool handled = WBApi::handleOpenURL(url, this);
-  replyDelegate_ = nullptr;
-  return handled;
-}
-
 void TCWBEngine::authorizeDidSucceedWithAccessToken(TCWBAuthorizeViewController&, const std::string& fragment) {
+  if (!logInUnderWay_) {
+    kit::logText(kit::LogLevel::Info, "Tencent Weibo: a page's token nobody waits for is dropped");
+    return;
+  }
   gReloadFlag = false;
   saveAccessTokenInfo(fragment);
   isSSOAuth_ = false;
   storeToKeychain();
-  loginCallbacks_.succeed(kit::Value());
+  endLogIn().succeed(kit::Value());
 }
 
 void TCWBEngine::authorizeDidFailuredWithError(TCWBAuthorizeViewController&, const TCWBError& error) {
   gReloadFlag = false;
-  loginCallbacks_.fail(&error);
+  endLogIn().fail(&error);
 }
 
+// The app's answers reach only the engine waiting for them (takeAppReply).
 void TCWBEngine::onLoginSuccessed(const std::string& name, const WBToken& token) {
+  stopWaitingForApp();
+  if (!logInUnderWay_) return;
   gReloadFlag = false;
   isSSOAuth_ = true;
   accessToken_ = token.accessToken;
@@ -222,14 +306,14 @@ void TCWBEngine::onLoginSuccessed(const std::string& name, const WBToken& token)
   expireTime_ = kit::secondsSince1970() + token.expires;
   isRefreshTokenSuccess_ = !accessToken_.empty();
   storeToKeychain();
-  loginCallbacks_.succeed(kit::Value());
-  if (replyDelegate_) replyDelegate_->onLoginSuccessed(name, token);
+  endLogIn().succeed(kit::Value());
 }
 
-void TCWBEngine::onLoginFailed(int code, const std::string& message) {
+void TCWBEngine::onLoginFailed(int code, const std::string&) {
+  stopWaitingForApp();
   gReloadFlag = true;
-  loginCallbacks_.fail(nullptr);
-  if (replyDelegate_) replyDelegate_->onLoginFailed(code, message);
+  kit::log(kit::LogLevel::Info, "Tencent Weibo: the app refused the log-in (%d)", code);
+  endLogIn().fail(nullptr);
 }
 
 // --- API calls -----------------------------------------------------------------------------------

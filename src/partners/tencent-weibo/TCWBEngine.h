@@ -5,6 +5,8 @@
 // call waits, the main loop does not) and routes each reply to the caller's success or failure.
 //
 // Every call ends in exactly one of the caller's two callbacks, unless the caller is gone by then.
+// A log-in through the app waits for the app's reply, which the application hands to the one engine
+// waiting for it (handleAppReply); the application active again with no reply ends it as cancelled.
 // The application makes an engine for each use; state shared between engines lives in the keychain
 // (service "TC_" + app key + "_WeiBoServiceName") and in the process-wide reload flag.
 // Main thread only.
@@ -29,7 +31,8 @@
 
 // The caller of a log-in or API call: its two outcomes, bound to its lifetime. Success gets the
 // parsed reply (null for a log-in); failure gets the error (nullptr for an app log-in failure and
-// for a given token that has already expired).
+// for a given token that has already expired; error 101 with code key "203" for a log-in the user
+// cancelled: the page closed, or back from the app without its reply).
 struct TCWBCallbacks {
   kit::LifeToken owner;
   const void* delegate = nullptr;  // identifies the caller for cancelSpecifiedDelegateAllRequest
@@ -97,8 +100,21 @@ class TCWBEngine : public WBRequestDelegate, public WBApiDelegate, public TCWBAu
   // Deletes the user's folder under Documents/"TecentMicroBlogSdk" and the keychain data; true
   // when the keychain data was deleted.
   bool logOut();
-  // A reply URL from the Tencent Weibo app; `delegate` hears the app log-in's outcome too.
-  bool handleOpenURL(const std::string& url, WBApiDelegate* delegate);
+  // Lets go of the log-in under way: none of its callbacks follows, and what the app or the page
+  // answers for it later is neither stored nor told.
+  void abandonLogIn();
+  // Whether this engine's log-in waits for the Tencent Weibo app's reply.
+  bool waitsForApp() const;
+
+  // --- The Tencent Weibo app's answers (the application routes them here) ---
+  // A "wb" URL: the reply reaches the engine whose log-in waits for the app, whose caller hears the
+  // outcome; a reply of our scheme that does not read ends that log-in as failed. With no log-in
+  // waiting, the board is not read and nothing is stored. True when the URL carried a reply that
+  // was taken.
+  static bool handleAppReply(const std::string& url);
+  // The application is active again: a log-in still waiting for the app (the user came back from it
+  // without a reply) ends as cancelled.
+  static void applicationDidBecomeActive();
 
   // --- The client's own composers ---
   // Logs the user in first when needed (returning at once), then presents the composer over the
@@ -207,6 +223,12 @@ class TCWBEngine : public WBRequestDelegate, public WBApiDelegate, public TCWBAu
   };
 
   void presentWebLogin(const std::string& redirectURI);
+  // The log-in under way ends: its callbacks, taken once, so that a late answer reaches nobody.
+  TCWBCallbacks endLogIn();
+  void waitForApp();
+  void stopWaitingForApp();
+  bool takeAppReply(const std::string& url);
+  void cancelAppLogIn();
   // Runs `present` once the user is logged in (at once when already so).
   void afterLogIn(std::function<void()> present);
   void presentComposer(std::shared_ptr<kit::ViewController> composer);
@@ -228,7 +250,7 @@ class TCWBEngine : public WBRequestDelegate, public WBApiDelegate, public TCWBAu
   bool isRefreshTokenSuccess_ = false;
   bool isSSOAuth_ = false;
   TCWBCallbacks loginCallbacks_;
-  WBApiDelegate* replyDelegate_ = nullptr;  // set only while a reply URL is being handled
+  bool logInUnderWay_ = false;
   kit::Guarded<kit::ViewController> rootViewController_;
   std::vector<Entry> httpRequests_;
   std::vector<PendingCall> waitingForRefresh_;

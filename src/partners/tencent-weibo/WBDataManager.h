@@ -55,7 +55,8 @@ struct LoginReply {
 // Nothing for a reply that is not "wblogin", too short, or badly signed.
 std::optional<LoginReply> parseLoginReply(const std::string& text, const std::string& appSecret);
 
-// The process-wide log-in state, for tests: whether a request is waiting for its reply.
+// The process-wide log-in state: whether a request is waiting for its reply. The reset forgets the
+// request, so that a reply that comes for it later is refused unread.
 bool isLoginPending();
 void resetLoginState();
 

@@ -50,4 +50,8 @@ void TencentWeiboAccountBinding::logIn(kit::ViewController& presenter,
       }));
 }
 
+void TencentWeiboAccountBinding::abandonLogIn() {
+  if (engine_) engine_->abandonLogIn();
+}
+
 bool TencentWeiboAccountBinding::logOut() { return makeEngine()->logOut(); }

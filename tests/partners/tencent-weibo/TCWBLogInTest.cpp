@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
+#include <string_view>
 
 #include "kit/Files.h"
 #include "kit/Settings.h"
@@ -213,26 +215,20 @@ class TCWBAppLogInTest : public EngineTest {
   }
 };
 
-class ReplyDelegate : public WBApiDelegate {
- public:
-  void onLoginSuccessed(const std::string& name, const WBToken&) override { heard.push_back("success " + name); }
-  void onLoginFailed(int code, const std::string&) override { heard.push_back("failed " + std::to_string(code)); }
-  std::vector<std::string> heard;
-};
+std::string replyUrl() { return "wb" + tencentweibo::settings::appKey.string() + "://sdk/login"; }
 
-TEST_F(TCWBAppLogInTest, TheAppsReplyReachesAFreshEngineAndTheKeychain) {
+TEST_F(TCWBAppLogInTest, TheAppsReplyReachesTheEngineThatAskedAndTheKeychain) {
   auto starter = makeEngine();
   Caller caller;
   logInThroughTheApp(*starter, caller, "ok");
-  EXPECT_EQ(caller.outcomes(), 0u);  // the starting engine hears of it only through the keychain
+  EXPECT_EQ(caller.outcomes(), 0u);  // until the application hands the reply over
+  EXPECT_TRUE(starter->waitsForApp());
 
-  auto receiver = makeEngine();
-  ReplyDelegate replies;
-  Caller receiverCaller;
-  EXPECT_TRUE(receiver->handleOpenURL(replyScheme() + "://sdk/login", &replies));
-  EXPECT_EQ(replies.heard, std::vector<std::string>{"success sso_user"});
-  EXPECT_EQ(receiver->accessToken(), "sso-access-token");
-  EXPECT_TRUE(receiver->isSSOAuth());
+  EXPECT_TRUE(TCWBEngine::handleAppReply(replyUrl()));
+  ASSERT_EQ(caller.successes.size(), 1u);
+  EXPECT_FALSE(starter->waitsForApp());
+  EXPECT_EQ(starter->accessToken(), "sso-access-token");
+  EXPECT_TRUE(starter->isSSOAuth());
 
   auto later = makeEngine();
   EXPECT_EQ(later->accessToken(), "sso-access-token");
@@ -240,7 +236,8 @@ TEST_F(TCWBAppLogInTest, TheAppsReplyReachesAFreshEngineAndTheKeychain) {
   EXPECT_EQ(later->name(), "sso_user");
   EXPECT_TRUE(later->isSSOAuth());  // taken from the keychain
   // The reply counts once: the same URL again is not a log-in.
-  EXPECT_FALSE(makeEngine()->handleOpenURL(replyScheme() + "://sdk/login", &replies));
+  EXPECT_FALSE(TCWBEngine::handleAppReply(replyUrl()));
+  EXPECT_EQ(caller.outcomes(), 1u);
 
   // The open platform takes the app's token as it takes one from its log-in page.
   Caller poster;
@@ -250,41 +247,63 @@ TEST_F(TCWBAppLogInTest, TheAppsReplyReachesAFreshEngineAndTheKeychain) {
   EXPECT_EQ(poster.successes[0].find("ret")->asInteger(), 0) << poster.successes[0].toJson();
 }
 
+// A failure code, or a reply that does not read (badly signed, cut short, garbled): the caller hears
+// one failure and nothing is stored. Another "wb" scheme is no reply at all: the log-in waits on.
 TEST_F(TCWBAppLogInTest, FailureCodesBadRepliesAndStrayUrls) {
-  const std::pair<const char*, int> codes[] = {
-      {"code=2", -4}, {"code=201", -3}, {"code=202", -5}, {"code=204", -2}, {"code=999", -1}};
-  for (const auto& [mode, mapped] : codes) {
+  for (const char* mode : {"code=2", "code=201", "code=202", "code=204", "code=999", "badsig", "short", "garbage"}) {
     SCOPED_TRACE(mode);
+    const bool readable = std::string_view(mode).starts_with("code=");
     auto engine = makeEngine();
     Caller caller;
     logInThroughTheApp(*engine, caller, mode);
-    ReplyDelegate replies;
-    EXPECT_TRUE(engine->handleOpenURL(replyScheme() + "://sdk/login", &replies));
-    EXPECT_EQ(replies.heard, std::vector<std::string>{"failed " + std::to_string(mapped)});
+    EXPECT_EQ(TCWBEngine::handleAppReply(replyUrl()), readable);
     ASSERT_EQ(caller.failures.size(), 1u);
     EXPECT_FALSE(caller.failures[0]);
-    EXPECT_TRUE(TCWBEngine::reloadFlag());
+    EXPECT_EQ(caller.successes.size(), 0u);
+    EXPECT_FALSE(engine->waitsForApp());
+    EXPECT_EQ(keychainItem(*engine, TCWBEngine::kAccessTokenItem), "<none>");
+    if (readable) {
+      EXPECT_TRUE(TCWBEngine::reloadFlag());
+    }
   }
-  for (const char* mode : {"badsig", "short", "garbage"}) {
-    SCOPED_TRACE(mode);
-    auto engine = makeEngine();
-    Caller caller;
-    logInThroughTheApp(*engine, caller, mode);
-    ReplyDelegate replies;
-    EXPECT_FALSE(engine->handleOpenURL(replyScheme() + "://sdk/login", &replies));
-    EXPECT_TRUE(replies.heard.empty());
-    EXPECT_EQ(caller.outcomes(), 0u);
-    WBDataManager::resetLoginState();
-  }
-  // A good reply left on the board counts only for our scheme and only while a log-in is pending.
   auto engine = makeEngine();
   Caller caller;
   logInThroughTheApp(*engine, caller, "ok");
-  ReplyDelegate replies;
-  EXPECT_FALSE(engine->handleOpenURL("wb1" + tencentweibo::settings::appKey.string() + "://sdk/login", &replies));
-  EXPECT_TRUE(engine->handleOpenURL(replyScheme() + "://sdk/login", &replies));
-  EXPECT_FALSE(engine->handleOpenURL(replyScheme() + "://sdk/login", &replies));
-  EXPECT_EQ(replies.heard.size(), 1u);
+  EXPECT_FALSE(TCWBEngine::handleAppReply("wb1" + tencentweibo::settings::appKey.string() + "://sdk/login"));
+  EXPECT_TRUE(engine->waitsForApp());
+  EXPECT_EQ(caller.outcomes(), 0u);
+  EXPECT_TRUE(TCWBEngine::handleAppReply(replyUrl()));
+  EXPECT_FALSE(TCWBEngine::handleAppReply(replyUrl()));
+  EXPECT_EQ(caller.successes.size(), 1u);
+}
+
+// A log-in that no longer waits for the app (the user came back without its reply, the log-in was
+// let go, its engine is gone) ends as its way says, and the app's reply coming after that is not
+// read: nothing reaches the keychain.
+TEST_F(TCWBAppLogInTest, AReplyNoLogInWaitsForIsNotStored) {
+  const struct {
+    const char* name;
+    std::function<void(std::unique_ptr<TCWBEngine>&)> stopWaiting;
+    bool toldCancelled;
+  } cases[] = {
+      {"back from the app", [](auto&) { TCWBEngine::applicationDidBecomeActive(); }, true},
+      {"let go", [](auto& engine) { engine->abandonLogIn(); }, false},
+      {"engine gone", [](auto& engine) { engine.reset(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto engine = makeEngine();
+    Caller caller;
+    logInThroughTheApp(*engine, caller, "ok");
+    c.stopWaiting(engine);
+    ASSERT_EQ(caller.failures.size(), c.toldCancelled ? 1u : 0u);
+    if (c.toldCancelled) {
+      EXPECT_EQ(caller.failures[0]->codeKey(), "203");
+    }
+    EXPECT_FALSE(TCWBEngine::handleAppReply(replyUrl()));
+    EXPECT_EQ(caller.successes.size(), 0u);
+    EXPECT_EQ(makeEngine()->accessToken(), "");
+  }
 }
 
 TEST_F(TCWBAppLogInTest, AnOlderAppOrNoAppMeansTheWebPage) {
