@@ -50,6 +50,8 @@ void PartnerClients::startUp() {
 void PartnerClients::didBecomeActive() {
   if (sinaweibo_) sinaweibo_->applicationDidBecomeActive();
   TCWBEngine::applicationDidBecomeActive();
+  // A QQ log-in out in the QQ Zone app or the browser that came back unanswered ends.
+  TencentOAuth::ApplicationDidBecomeActive();
 }
 
 bool PartnerClients::handleOpenURL(const std::string& url) {

@@ -1,8 +1,8 @@
 // The settings panel's Sina Weibo, Tencent Weibo and QQ Zone rows on the real clients against their
 // stand-ins: the partner's page filled by script, the session stored where the clients keep it
 // (tokens in the keychain, never in the defaults), a cancelled page changing nothing, and unbinding
-// taking every stored credential; Tencent Weibo through its app (the stand-in partner app), whose
-// every answer ends the log-in.
+// taking every stored credential; Tencent Weibo through its app, and QQ Zone through the QQ Zone app
+// and the browser (all played by lumora-partner-app), whose every log-in ends.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,9 @@
 #include "app/PartnerClients.h"
 #include "app/TencentWeiboRoute.h"
 #include "kit/Clock.h"
+#include "kit/EventLoop.h"
 #include "kit/Files.h"
+#include "kit/KeyedArchive.h"
 #include "kit/Keychain.h"
 #include "kit/Pasteboard.h"
 #include "kit/Settings.h"
@@ -31,6 +33,7 @@
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TableViewCell.h"
 #include "partners/qq-connect/QQConnectSettings.h"
+#include "partners/qq-connect/QZoneBoard.h"
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/sina/SinaSettings.h"
@@ -40,6 +43,7 @@
 #include "partners/tencent-weibo/WBDataManager.h"
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
+#include "qq-connect/QZoneAppGrant.h"
 #include "speech/engine/LoopbackPeer.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
@@ -518,6 +522,163 @@ INSTANTIATE_TEST_SUITE_P(Answers, TencentWeiboAppBindingTest, testing::ValuesIn(
                          [](const testing::TestParamInfo<AppAnswer>& answer) {
                            return std::string(answer.param.name);
                          });
+
+// QQ Zone bound outside the app: the QQ Zone app or the browser is `lumora-partner-app`, whose answer
+// comes back through the real `lumora` program's hand-over, and the app is active again as the
+// partner quits; both reach the partner clients as the app delegate hands them over. Each log-in
+// ends, whatever the partner did and however many facades (a poster makes one per post) came and
+// went meanwhile, and an answer after its ending binds nothing.
+class QZoneBindingOutsideTheAppTest : public PartnerAccountBindingTest {
+ protected:
+  enum class Road { QZoneApp, Browser };
+  // Routes incoming URLs and activations to the partner clients, as AppDelegate does.
+  class PartnerRouting : public kit::ApplicationDelegate {
+   public:
+    void didBecomeActive(kit::Application&) override { clients.didBecomeActive(); }
+    bool openUrl(kit::Application&, const std::string& url, const std::string&) override {
+      return clients.handleOpenURL(url);
+    }
+    app::PartnerClients clients;
+  };
+
+  void SetUp() override {
+    PartnerAccountBindingTest::SetUp();
+    startQQConnect();
+    app().launch(std::make_shared<PartnerRouting>());
+    app().startUrlHandover();
+    ASSERT_TRUE(kit::UrlSchemes::registerHandler(ourScheme(), testsupport::appAsUrlHandler()));
+  }
+  void TearDown() override {
+    for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk", "http"})
+      (void)testsupport::runProgram({partner(), "uninstall", scheme});
+    (void)kit::UrlSchemes::unregisterHandler(ourScheme());
+    app().stopUrlHandover();
+    PartnerAccountBindingTest::TearDown();
+  }
+  static kit::Application& app() { return *kit::Application::shared(); }
+  static std::string ourScheme() { return "tencent" + qqconnect::settings::appId.string(); }
+  static std::string partner() { return testsupport::buildProgram("standins/lumora-partner-app").string(); }
+  static std::filesystem::path shared(const std::string& name) { return *kit::SharedFolder::path() / name; }
+  static std::string partnerLog(const char* scheme) {
+    return kit::files::readAll(shared(std::string("partner-") + scheme + ".log")).value_or("");
+  }
+  // The QQ Zone app (answering as `answer` says) or the browser (playing `script`) stands ready.
+  void partnerPlays(Road road, const std::string& what) {
+    for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk", "http"})
+      ASSERT_EQ(testsupport::runProgram({partner(), "uninstall", scheme}), 0);
+    if (road == Road::QZoneApp) {
+      for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"})
+        ASSERT_EQ(testsupport::runProgram({partner(), "install", scheme}), 0);
+      ASSERT_TRUE(kit::files::writeAtomically(shared("partner-qzone.answer"), what + "\n"));
+    } else {
+      ASSERT_EQ(testsupport::runProgram({partner(), "install", "http"}), 0);
+      ASSERT_TRUE(kit::files::writeAtomically(shared("partner-http.script"), what + "\n"));
+      QQService::AuthorizeSwitches switches;
+      switches.browserLink = true;
+      qqStandin_->service().setAuthorizeSwitches(switches);
+    }
+  }
+  void tapQZone() {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* row = panel_->tableView().cellForRow({0, 3});
+    ASSERT_TRUE(row && kit::simulate::tap(*row));
+  }
+  // The partner is a whole program, and so is the `lumora URL` its answer goes through: on a loaded
+  // machine their round trip takes tens of seconds.
+  [[nodiscard]] bool logInEnded() {
+    return spinUntil(
+        [&] {
+          return seen(PartnerAccounts::loggingIn(PartnerAccount::QZone)) == false &&
+                 seen(app().state()) == kit::ApplicationState::Active;
+        },
+        120s);
+  }
+  // The board the QQ Zone app was handed last ("url mqzoneopensdkapi://qzapp/<scheme>/<board>/0?...").
+  static std::string lastRequestBoard() {
+    const std::string log = partnerLog("mqzoneopensdkapi");
+    const std::string prefix = "url mqzoneopensdkapi://qzapp/" + ourScheme() + "/";
+    const auto at = log.rfind(prefix);
+    if (at == std::string::npos) return {};
+    const auto start = at + prefix.size();
+    return log.substr(start, log.find('/', start) - start);
+  }
+};
+
+TEST_F(QZoneBindingOutsideTheAppTest, EveryLogInEndsAndALateAnswerBindsNothing) {
+  const struct {
+    const char* name;
+    Road road;
+    std::string partnerDoes;    // the QQ Zone app's answer setting, or the browser's script
+    bool posterMeanwhile;       // a poster's facade is made and destroyed before the answer comes
+    bool lateAnswer;            // the QQ Zone app answers after the log-in was cancelled
+    const char* rowAfterwards;  // what the QQ Zone row says once the log-in has ended
+  } rows[] = {
+      {"the QQ Zone app quits unanswered", Road::QZoneApp, "answer none", false, false, "未绑定"},
+      {"the browser quits unanswered", Road::Browser, "# never answers", false, false, "未绑定"},
+      {"the QQ Zone app answers after a poster", Road::QZoneApp, "answer login", true, false, "已绑定"},
+      {"the browser answers after a poster", Road::Browser, "qqbrowser allow {url}", true, false, "已绑定"},
+      {"the QQ Zone app answers after the log-in was cancelled", Road::QZoneApp, "answer none", false, true, "未绑定"},
+  };
+  open();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    kit::AlertView::clearShownLog();
+    partnerPlays(row.road, row.partnerDoes);
+    tapQZone();
+    ASSERT_TRUE(PartnerAccounts::loggingIn(PartnerAccount::QZone));
+    if (row.posterMeanwhile) {
+      // Before the loop turns again, so before any answer can be handed in.
+      TencentOAuth poster(qqconnect::settings::appId.string(), nullptr);
+    }
+    TCLoginViewKit* page = nullptr;
+    if (row.road == Road::Browser) {
+      page = qzonePage();
+      ASSERT_TRUE(page);
+      evaluate(*page->webViewController()->webview(), "document.getElementById('browser').click();'asked'");
+    }
+    ASSERT_TRUE(logInEnded()) << partnerLog("mqzoneopensdkapi") << partnerLog("http");
+    ASSERT_TRUE(spinUntil([&] { return seen(rowState(3)) == row.rowAfterwards; }));
+    EXPECT_TRUE(kit::AlertView::shownLog().empty());
+    if (page) {
+      EXPECT_TRUE(spinUntil([&] { return !page->window(); }));
+    }
+    if (row.lateAnswer) {
+      // The QQ Zone app writes its answer on the request's board and opens the app after all.
+      const std::string boardName = lastRequestBoard();
+      auto board = kit::Pasteboard::withName(boardName, true);
+      ASSERT_TRUE(board);
+      const kit::Dictionary answer{{"openid", standins::qqconnect::kQZoneAppOpenId},
+                                   {"access_token", standins::qqconnect::kQZoneAppToken},
+                                   {"expires_in", "7776000"}};
+      ASSERT_TRUE((*board)->setData(kQZoneDataType, kit::archiveToBytes(kit::Value(answer))));
+      app().handleIncomingUrl(ourScheme() + "://qzapp/x/0");
+      kit::processEvents();
+      (void)kit::Pasteboard::remove(boardName);
+    }
+    if (std::string(row.rowAfterwards) == "已绑定") {
+      const std::string token = qzoneKeychainToken().value_or("<none>");
+      if (row.road == Road::QZoneApp)
+        EXPECT_EQ(token, standins::qqconnect::kQZoneAppToken);
+      else
+        EXPECT_TRUE(qqStandin_->service().tokenRecord(token));
+      unbind(3);
+      continue;
+    }
+    EXPECT_EQ(rowState(3), "未绑定");
+    EXPECT_FALSE(qzoneKeychainToken());
+    EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("qzone").on);
+    if (row.road != Road::QZoneApp || row.lateAnswer) continue;
+    // Nothing is under way: a second tap starts a new log-in (the QQ Zone app is asked again),
+    // which ends as the first did.
+    const std::size_t asked = partnerLog("mqzoneopensdkapi").size();
+    tapQZone();
+    EXPECT_TRUE(PartnerAccounts::loggingIn(PartnerAccount::QZone));
+    ASSERT_TRUE(logInEnded());
+    EXPECT_GT(partnerLog("mqzoneopensdkapi").size(), asked);
+    EXPECT_TRUE(kit::AlertView::shownLog().empty());
+    EXPECT_EQ(rowState(3), "未绑定");
+  }
+}
 
 }  // namespace
 }  // namespace tablettest

@@ -24,8 +24,12 @@ constexpr double kDistantFuture = 64092211200.0;  // year 4001: "never expires"
 struct BridgeState {
   std::string scheme;
   kit::Guarded<TencentSessionDelegate> sessionDelegate;
-  kit::Guarded<OpenApiFacade> facade;
+  // Every facade registered, the newest last (one per screen or sender: they come and go).
+  std::vector<kit::Guarded<OpenApiFacade>> facades;
   std::shared_ptr<TencentLoginDelegate> pendingLogin;
+  // The facade whose app log-in is pending: the answer is stored in it, whichever facade was
+  // registered since.
+  kit::Guarded<OpenApiFacade> loginFacade;
   std::string lastBoard;  // the board of the request whose answer we wait for
   std::optional<unsigned> pendingCommand;
 };
@@ -33,6 +37,27 @@ struct BridgeState {
 BridgeState& state() {
   static BridgeState s;
   return s;
+}
+
+// The facades still alive, the newest last; the dead ones are forgotten.
+std::vector<kit::Guarded<OpenApiFacade>> liveFacades() {
+  auto& facades = state().facades;
+  std::erase_if(facades, [](const kit::Guarded<OpenApiFacade>& facade) { return !facade.get(); });
+  return facades;
+}
+
+kit::Guarded<OpenApiFacade> newestFacade() {
+  auto live = liveFacades();
+  return live.empty() ? kit::Guarded<OpenApiFacade>() : live.back();
+}
+
+// A URL of our scheme that is no answer of the QQ Zone app (a browser log-in's reply): the facades
+// are asked in turn, the newest first, and only the one whose log-in it answers takes it.
+bool handToFacades(const std::string& url) {
+  const auto live = liveFacades();
+  for (auto it = live.rbegin(); it != live.rend(); ++it)
+    if (OpenApiFacade* facade = it->get(); facade && facade->handleOpenURL(url)) return true;
+  return false;
 }
 
 bool canOpen(const std::string& url) {
@@ -80,10 +105,27 @@ std::optional<kit::Dictionary> takeAnswerBoard() {
   return map;
 }
 
-void loginAnswer(const std::optional<kit::Dictionary>& map) {
+// Drops the pending log-in's request: its board (the answer may be written there) and what waits.
+void forgetLogInRequest() {
+  BridgeState& s = state();
+  if (!s.lastBoard.empty()) (void)kit::Pasteboard::remove(std::exchange(s.lastBoard, {}));
+  s.pendingCommand.reset();
+  s.loginFacade = nullptr;
+}
+
+// Back in front with the QQ Zone app's log-in unanswered: the user left it there. It ends as
+// cancelled, and its board goes, so an answer coming later finds no request to take it.
+void endUnansweredAppLogIn() {
+  BridgeState& s = state();
+  if (s.pendingCommand != std::optional<unsigned>(0)) return;
+  kit::logText(kit::LogLevel::Info, "QQ Zone bridge: back from the QQ Zone app unanswered: the log-in is cancelled");
+  forgetLogInRequest();
+  if (auto delegate = std::exchange(s.pendingLogin, nullptr)) delegate->tencentDidNotLogin(true);
+}
+
+void loginAnswer(const std::optional<kit::Dictionary>& map, OpenApiFacade* facade) {
   BridgeState& s = state();
   std::shared_ptr<TencentLoginDelegate> delegate = std::exchange(s.pendingLogin, nullptr);
-  OpenApiFacade* facade = s.facade.get();
   if (textOf(*map, "user_cancelled") == "YES") {
     if (delegate) delegate->tencentDidNotLogin(true);
     return;
@@ -161,7 +203,9 @@ bool OpenApi::registerApp(const std::string& appId) {
 bool OpenApi::registerApp(const std::string& appId, kit::Guarded<TencentSessionDelegate> sessionDelegate,
                           kit::Guarded<OpenApiFacade> facade) {
   state().sessionDelegate = sessionDelegate;
-  state().facade = facade;
+  const auto live = liveFacades();
+  const bool known = std::ranges::any_of(live, [&](const auto& each) { return each.get() == facade.get(); });
+  if (facade.get() && !known) state().facades.push_back(facade);
   return registerApp(appId);
 }
 
@@ -169,18 +213,20 @@ bool OpenApi::handleOpenURL(const std::string& url) {
   auto parts = parseQZoneUrl(url);
   if (parts && !state().scheme.empty() && parts->scheme == state().scheme && parts->host == kHost)
     return processMessage(url);
-  OpenApiFacade* facade = state().facade.get();
-  return facade ? facade->handleOpenURL(url) : false;
+  return handToFacades(url);
+}
+
+void OpenApi::applicationDidBecomeActive() {
+  endUnansweredAppLogIn();
+  for (const auto& each : liveFacades())
+    if (OpenApiFacade* facade = each.get()) facade->applicationDidBecomeActive();
 }
 
 bool OpenApi::processMessage(const std::string& url) {
   BridgeState& s = state();
   auto parts = parseQZoneUrl(url);
   if (!parts || s.scheme.empty() || parts->scheme != s.scheme) return false;
-  if (!parts->rootPath || parts->segments.size() != 2) {
-    OpenApiFacade* facade = s.facade.get();
-    return facade ? facade->handleOpenURL(url) : false;
-  }
+  if (!parts->rootPath || parts->segments.size() != 2) return handToFacades(url);
   const std::string& last = parts->segments[1];
   char* end = nullptr;
   const unsigned long command = std::strtoul(last.c_str(), &end, 10);
@@ -198,22 +244,30 @@ bool OpenApi::processMessage(const std::string& url) {
     }
     return true;
   }
-  if (!s.facade.get()) return true;
+  OpenApiFacade* facade = std::exchange(s.loginFacade, nullptr).get();
   auto map = takeAnswerBoard();
-  if (!map) {
-    // The board is gone or damaged: the log-in cannot end well, so it ends now.
-    kit::logText(kit::LogLevel::Warning, "QQ Zone bridge: the log-in answer's pasteboard cannot be read");
+  if (!map || !facade) {
+    // The board is gone or damaged, or the facade that asked is gone: the log-in cannot end well,
+    // so it ends now.
+    kit::logText(kit::LogLevel::Warning, map ? "QQ Zone bridge: the facade that asked for the log-in is gone"
+                                             : "QQ Zone bridge: the log-in answer's pasteboard cannot be read");
     if (auto delegate = std::exchange(s.pendingLogin, nullptr)) delegate->tencentDidNotLogin(false);
-    return false;
+    return map.has_value();
   }
-  loginAnswer(map);
+  loginAnswer(map, facade);
   return true;
 }
 
 bool OpenApi::authorizeWithPermission(const std::vector<std::string>& permissions,
                                       std::shared_ptr<TencentLoginDelegate> delegate) {
+  return authorizeWithPermission(permissions, std::move(delegate), newestFacade());
+}
+
+bool OpenApi::authorizeWithPermission(const std::vector<std::string>& permissions,
+                                      std::shared_ptr<TencentLoginDelegate> delegate,
+                                      kit::Guarded<OpenApiFacade> asking) {
   BridgeState& s = state();
-  OpenApiFacade* facade = s.facade.get();
+  OpenApiFacade* facade = asking.get();
   if (qzoneVersion() < 2 || !facade) return false;
   const auto& info = TcApiTool::appInfo();
   auto name = info.find("CFBundleDisplayName");
@@ -228,14 +282,15 @@ bool OpenApi::authorizeWithPermission(const std::vector<std::string>& permission
   auto board = saveDictionary(
       {{"scope", scope}, {"app_id", appId}, {"client_id", appId}, {"app_name", appName}, {"response_type", "token"}});
   if (!board) return false;
+  // Pending before the app opens, which may answer at once.
   s.pendingCommand = 0;
+  s.pendingLogin = std::move(delegate);
+  s.loginFacade = asking;
   if (!openQZoneWithCommand(0, *board)) {
-    (void)kit::Pasteboard::remove(*board);
-    s.lastBoard.clear();
-    s.pendingCommand.reset();
+    forgetLogInRequest();
+    s.pendingLogin = nullptr;
     return false;
   }
-  s.pendingLogin = std::move(delegate);
   return true;
 }
 

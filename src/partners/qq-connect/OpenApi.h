@@ -2,11 +2,15 @@
 // The channel to the QQ Zone app on the same machine: a log-in or story request goes as a keyed
 // archive of a map in the "qzappDataType" item of a named pasteboard, followed by an app-switch
 // URL; the app answers on the same board and opens a URL of our "tencent<app id>" scheme, whose
-// host is "qzapp". Every URL of that scheme comes here first (handleOpenURL); the others go to the
-// registered facade. Main thread; process-wide state.
+// host is "qzapp". Every URL of that scheme comes here first (handleOpenURL); the others (a browser
+// log-in's reply) go to the registered facades in turn, and only the one whose log-in asked takes
+// one. Main thread; process-wide state.
 //
 // An answer counts only while our request is pending, and the board is removed once its answer is
-// read, so no token stays behind and a second answer finds nothing.
+// read, so no token stays behind and a second answer finds nothing. A log-in's answer is stored in
+// the facade that asked for it, however many facades (one per screen or sender) came and went
+// since. Coming back to the app (applicationDidBecomeActive) with a log-in unanswered ends it as
+// cancelled, the app's and the browser's alike: an answer after that finds nothing waiting.
 
 #include <memory>
 #include <optional>
@@ -38,8 +42,16 @@ class OpenApi {
   static bool handleOpenURL(const std::string& url);
   static int qzoneVersion();
   static bool isQZoneInstalled();
+  // The log-in through the QQ Zone app for `asking` (the newest facade registered when none is
+  // named), whose session its answer fills.
   static bool authorizeWithPermission(const std::vector<std::string>& permissions,
                                       std::shared_ptr<TencentLoginDelegate> delegate);
+  static bool authorizeWithPermission(const std::vector<std::string>& permissions,
+                                      std::shared_ptr<TencentLoginDelegate> delegate,
+                                      kit::Guarded<OpenApiFacade> asking);
+  // The app is in front again: the QQ Zone app's log-in still unanswered ends as cancelled, and
+  // each facade is told (a browser log-in of its own ends the same way).
+  static void applicationDidBecomeActive();
   static bool shareWithQZoneWithData(const kit::Dictionary& data);
   static bool openQZone();
   static std::string getQZoneInstallUrl() { return {}; }

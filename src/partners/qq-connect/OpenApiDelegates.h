@@ -84,8 +84,11 @@ class OpenApiFacade {
   virtual void setOpenId(std::optional<std::string> openId) = 0;
   virtual void setAccessToken(std::optional<std::string> token) = 0;
   virtual void setExpirationDate(std::optional<kit::Date> date) = 0;
-  // A URL of the app's "tencent" scheme that is no answer of the QQ Zone app.
+  // A URL of the app's "tencent" scheme that is no answer of the QQ Zone app: true when it answers
+  // a log-in of this facade's.
   virtual bool handleOpenURL(const std::string& url) = 0;
+  // The app is in front again: a log-in of this facade's out in the browser, still unanswered, ends.
+  virtual void applicationDidBecomeActive() {}
   const kit::LifeGuard& lifeGuard() const { return lifeGuard_; }
 
  private:

@@ -127,7 +127,6 @@ bool TCLoginViewKit::openWithSafariAndExtraParams(const TencentParams& extraPara
   const std::string key = TcApiTool::random16Str();
   if (serial_.empty()) return false;
   state_ = freshState();
-  loginDict_[serial_] = {key, state_, newloginDelegate_};
   TencentParams params = requestParams(extraParams);
   params["browser"] = std::string("1");
   params["token_key"] = key;
@@ -139,7 +138,10 @@ bool TCLoginViewKit::openWithSafariAndExtraParams(const TencentParams& extraPara
   kit::Application* app = kit::Application::shared();
   isUseSafari_ = app && app->canOpenUrl(url);
   if (!isUseSafari_) return false;
+  // Waiting before the browser opens, which may answer at once; only while the browser has it.
+  loginDict_[serial_] = {key, state_, newloginDelegate_};
   isUseSafari_ = app->openUrl(url);
+  if (!isUseSafari_) loginDict_.erase(serial_);
   return isUseSafari_;
 }
 
@@ -234,6 +236,8 @@ void TCLoginViewKit::webViewKitDidFinished(TCWebViewKit&, const std::optional<Te
     return;
   }
   if (isUseSafari_) {
+    // The page closed while the browser's log-in is out: the user gave it up.
+    endUnansweredBrowserLogIn();
     doClose();
     return;
   }
@@ -301,6 +305,25 @@ bool TCLoginViewKit::handleOpenURL(const std::string& url) {
   else
     reportFailure(TencentError{}, serial);
   return true;
+}
+
+void TCLoginViewKit::applicationDidBecomeActive() {
+  if (!isUseSafari_ || loginDict_.empty()) return;
+  kit::logText(kit::LogLevel::Info, "QQ log-in: back from the browser unanswered: the log-in is cancelled");
+  endUnansweredBrowserLogIn();
+}
+
+void TCLoginViewKit::endUnansweredBrowserLogIn() {
+  if (!isUseSafari_ || loginDict_.empty()) return;
+  std::vector<std::string> serials;
+  for (const auto& [serial, login] : loginDict_) serials.push_back(serial);
+  loginDict_.clear();
+  const kit::LifeToken alive = kitGuard().token();
+  for (const std::string& serial : serials) {
+    reportFailure(std::nullopt, serial);
+    if (!alive.alive()) return;
+  }
+  doClose();
 }
 
 void TCLoginViewKit::closeSoon() {

@@ -4,6 +4,9 @@
 // desktop's browser with a per-login key, whose reply comes back as a "tencent<app id>" URL with the
 // token scrambled by that key. The outcome goes to the log-in delegate (the facade).
 //
+// A browser log-in ends when its reply comes, or as cancelled when the app is in front again or its
+// page is closed without one.
+//
 // Every log-in sends a fresh random "state" and takes a redirect or browser reply only with it, so a
 // page or program cannot hand in a token of its own. A browser reply's "cb" runs in the page only
 // when it is a plain script name.
@@ -54,6 +57,9 @@ class TCLoginViewKit : public TCWebViewKit, public TCWebViewKitDelegate {
   void loadURL(std::string url, std::string title, kit::Guarded<TCWebViewKitDelegate> delegate) override;
   // A browser reply; false when it is none of ours (another address, an unknown serial or state).
   bool handleOpenURL(const std::string& url);
+  // The app is in front again: a browser log-in still unanswered ends as cancelled and its page
+  // closes; a reply coming later finds nothing to take it.
+  void applicationDidBecomeActive();
   // Runs the script in the page, then closes the window.
   void doJsFun(const std::string& script);
 
@@ -99,6 +105,8 @@ class TCLoginViewKit : public TCWebViewKit, public TCWebViewKitDelegate {
   std::string redirectHost() const;
   void redirectCaught(const std::string& url);
   void browserAsked(const std::string& url);
+  // Ends the browser log-in still waiting for its reply, if any, as cancelled, and closes the page.
+  void endUnansweredBrowserLogIn();
   void closeSoon();
   void reportSuccess(const std::string& serial);
   void reportFailure(const std::optional<TencentError>& error, const std::string& serial);

@@ -135,7 +135,7 @@ bool TencentOAuth::authorizeWithPermissions(std::vector<std::string> permissions
       if (const std::string* text = std::get_if<std::string>(&value)) extra[key] = *text;
     if (auto replaced = delegate->getAuthorizedPermissions(permissions, extra)) permissions = std::move(*replaced);
   }
-  if (OpenApi::authorizeWithPermission(permissions, delegate)) {
+  if (OpenApi::authorizeWithPermission(permissions, delegate, static_cast<OpenApiFacade*>(this))) {
     TCDataReport::reportData(false, std::string(kQZoneLoginAction), appId_);
     return true;
   }
@@ -653,8 +653,14 @@ void TencentOAuth::tencentFailedUpdate(int reason) {
 
 bool TencentOAuth::HandleOpenURL(const std::string& url) { return OpenApi::handleOpenURL(url); }
 
+void TencentOAuth::ApplicationDidBecomeActive() { OpenApi::applicationDidBecomeActive(); }
+
 bool TencentOAuth::handleOpenURL(const std::string& url) {
   return loginViewKit_ ? loginViewKit_->handleOpenURL(url) : false;
+}
+
+void TencentOAuth::applicationDidBecomeActive() {
+  if (loginViewKit_) loginViewKit_->applicationDidBecomeActive();
 }
 
 std::string TencentOAuth::getOwnBaseUrl() const { return "tencent" + appId_ + "://" + redirectURI_; }

@@ -22,6 +22,7 @@
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Simulate.h"
 #include "kit/ui/Window.h"
 #include "partners/qq-connect/ConfigManager.h"
 #include "partners/qq-connect/OpenApi.h"
@@ -253,6 +254,21 @@ TEST_F(TCLoginViewKitBrowserTest, RepliesTheBrowserCannotMake) {
   ASSERT_TRUE(spinUntil([&] { return !session.calls.empty(); }, kWait));
   EXPECT_EQ(session.calls, std::vector<std::string>{"cancelled"});
   EXPECT_FALSE(TencentOAuth::HandleOpenURL(bare));
+}
+
+// The page closed (Escape, as its 关闭) while the browser has the log-in: the user gave it up, so it
+// ends as cancelled, and the browser's reply after that finds nothing to take it.
+TEST_F(TCLoginViewKitBrowserTest, ClosingThePageWhileTheBrowserIsOutCancels) {
+  const auto request = startBrowserLogIn();
+  ASSERT_FALSE(request.empty());
+  kit::simulate::pressEscape();
+  ASSERT_TRUE(spinUntil([&] { return !kit().window(); }, kWait));
+  EXPECT_EQ(session.calls, std::vector<std::string>{"cancelled"});
+  const std::string late = reply("serial=" + request.at("serial") + "&state=" + request.at("state") +
+                                 "&access_token=00&openid=x&expires_in=3600");
+  EXPECT_FALSE(TencentOAuth::HandleOpenURL(late));
+  EXPECT_EQ(session.calls, std::vector<std::string>{"cancelled"});
+  EXPECT_FALSE(oauth->accessToken());
 }
 
 // Hands every incoming URL to the facade's class operation, as the app's start-up routing does.
