@@ -197,6 +197,10 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
   ComposerOpener opener_, secondOpener_;
   std::shared_ptr<kit::NavigationController> signUpRoot_;
   std::optional<kit::Popover> popover_;
+  // The requests' time-outs and deadlines run on a clock only a test steps: a reply held at the
+  // stand-in stays awaited until the test releases it, however slowly the machine runs (on the
+  // machine's own clock a 30 s silence ended it as unanswered, and its sign-in turn with it).
+  testsupport::SteppedTimeouts timeouts_;
 };
 
 struct WaitCase {
@@ -346,13 +350,12 @@ INSTANTIATE_TEST_SUITE_P(FirstRoadBySecondRoad, SecondSignInTest,
 
 // A log-in left while its reply is awaited and then never answered (held past its deadline) may
 // have logged the user in: it is told as unknown, as the panel itself tells it, never as a failure.
-// The deadline runs on a stepped clock: the panel is shown waiting and left before it passes, however
-// slowly the machine runs.
+// The deadline runs on the fixture's stepped clock: the panel is shown waiting and left before it
+// passes, however slowly the machine runs.
 TEST_F(WaitingScreensTest, ALogInLeftAndNeverAnsweredIsToldAsUnknown) {
   kit::Settings::setOverride("vanu.request_deadline_seconds", "20");
-  testsupport::SteppedTimeouts timeouts;
   ASSERT_NO_FATAL_FAILURE(logInHeldThenLeft(Way::CloseButton));
-  ASSERT_TRUE(timeouts.stepUntil([] { return !kit::AlertView::shownLog().empty(); }, std::chrono::seconds(5)))
+  ASSERT_TRUE(timeouts_.stepUntil([] { return !kit::AlertView::shownLog().empty(); }, std::chrono::seconds(5)))
       << "the outcome is told";
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog()[0].title, "登录结果未知");
