@@ -11,6 +11,7 @@
 #include "kit/ui/Simulate.h"
 #include "kit/ui/ViewController.h"
 #include "share/RegViewController.h"
+#include "support/PastDoubleClick.h"
 
 namespace testsupport {
 
@@ -23,6 +24,9 @@ inline void signUpToCommunity(kit::ViewController& presenter, const char* email 
   auto* signUp = dynamic_cast<RegViewController*>(signUpNav->topViewController());
   ASSERT_NE(signUp, nullptr);
   kit::simulate::layoutAll();
+  // A screen just shown may still hold presses for the double-click interval: a fast machine's
+  // first tap would otherwise land inside it and be dropped.
+  ASSERT_TRUE(pastDoubleClick());
   for (auto [field, text] : {std::pair{signUp->email(), email}, std::pair{signUp->nickName(), "小厨"},
                              std::pair{signUp->passWord(), "secret-pass"}}) {
     ASSERT_TRUE(field && kit::simulate::tap(*field));
