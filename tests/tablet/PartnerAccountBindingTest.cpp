@@ -433,33 +433,46 @@ const AppAnswer kAppAnswers[] = {
 // exchange board and opens the reply scheme, whose handler is the real `lumora`, which hands the URL
 // to this test's application; the app is active again once the partner app has ended. The
 // application's routes are the app's own (app::PartnerClients, as AppDelegate calls them).
-class TencentWeiboAppBindingTest : public PartnerAccountBindingTest,
-                                   public kit::ApplicationDelegate,
-                                   public testing::WithParamInterface<AppAnswer> {
+// The partners played outside the app: lumora-partner-app, whose answers come back through the real
+// `lumora` program's hand-over.
+std::string partner() { return testsupport::buildProgram("standins/lumora-partner-app").string(); }
+
+// Incoming URLs and activations routed to the partner clients, as AppDelegate routes them.
+class PartnerRouting : public kit::ApplicationDelegate {
+ public:
+  void didBecomeActive(kit::Application&) override { clients.didBecomeActive(); }
+  bool openUrl(kit::Application&, const std::string& url, const std::string&) override {
+    return clients.handleOpenURL(url);
+  }
+  app::PartnerClients clients;
+};
+
+void startPartnerRouting() {
+  kit::Application::shared()->launch(std::make_shared<PartnerRouting>());
+  kit::Application::shared()->startUrlHandover();
+}
+
+void stopPartnerRouting() {
+  kit::Application::shared()->stopUrlHandover();
+  // The application keeps its delegate: leave it one that holds no partner clients.
+  kit::Application::shared()->launch(std::make_shared<kit::ApplicationDelegate>());
+}
+
+class TencentWeiboAppBindingTest : public PartnerAccountBindingTest, public testing::WithParamInterface<AppAnswer> {
  protected:
   void SetUp() override {
     PartnerAccountBindingTest::SetUp();
-    kit::Application& app = *kit::Application::shared();
-    self_ = std::shared_ptr<kit::ApplicationDelegate>(this, [](kit::ApplicationDelegate*) {});
-    app.launch(self_);
-    app.startUrlHandover();
+    startPartnerRouting();
     ASSERT_EQ(testsupport::runProgram({partner(), "install", "tencentweibo"}), 0);
     ASSERT_TRUE(kit::UrlSchemes::registerHandler(app::tencentWeiboReplyScheme(), testsupport::appAsUrlHandler()));
     auto board = kit::Pasteboard::withName(tencentweibo::settings::exchangeBoard.string(), true);
     ASSERT_TRUE(board && (*board)->setString("3.9.5\nTencent Weibo"));
   }
   void TearDown() override {
-    kit::Application::shared()->stopUrlHandover();
-    // The application keeps its delegate: leave it one that outlives this fixture.
-    kit::Application::shared()->launch(std::make_shared<kit::ApplicationDelegate>());
+    stopPartnerRouting();
     PartnerAccountBindingTest::TearDown();
   }
-  bool openUrl(kit::Application&, const std::string& url, const std::string&) override {
-    return partners_.handleOpenURL(url);
-  }
-  void didBecomeActive(kit::Application&) override { partners_.didBecomeActive(); }
 
-  static std::string partner() { return testsupport::buildProgram("standins/lumora-partner-app").string(); }
   static std::filesystem::path sharedFile(const std::string& name) { return *kit::SharedFolder::path() / name; }
   static std::string partnerLog() { return kit::files::readAll(sharedFile("partner-tencentweibo.log")).value_or(""); }
   static void scriptTheApp(const std::string& mode) {
@@ -485,9 +498,6 @@ class TencentWeiboAppBindingTest : public PartnerAccountBindingTest,
     ASSERT_EQ(testsupport::runProgram({partner(), "--scheme", "tencentweibo", "tencentweibo://sdk"}), 0);
     ASSERT_NE(partnerLog().find("open 0"), std::string::npos) << partnerLog();
   }
-
-  app::PartnerClients partners_;
-  std::shared_ptr<kit::ApplicationDelegate> self_;
 };
 
 TEST_P(TencentWeiboAppBindingTest, EveryAnswerEndsTheLogInAndOnlyAWaitedForOneBinds) {
@@ -531,33 +541,22 @@ INSTANTIATE_TEST_SUITE_P(Answers, TencentWeiboAppBindingTest, testing::ValuesIn(
 class QZoneBindingOutsideTheAppTest : public PartnerAccountBindingTest {
  protected:
   enum class Road { QZoneApp, Browser };
-  // Routes incoming URLs and activations to the partner clients, as AppDelegate does.
-  class PartnerRouting : public kit::ApplicationDelegate {
-   public:
-    void didBecomeActive(kit::Application&) override { clients.didBecomeActive(); }
-    bool openUrl(kit::Application&, const std::string& url, const std::string&) override {
-      return clients.handleOpenURL(url);
-    }
-    app::PartnerClients clients;
-  };
 
   void SetUp() override {
     PartnerAccountBindingTest::SetUp();
     startQQConnect();
-    app().launch(std::make_shared<PartnerRouting>());
-    app().startUrlHandover();
+    startPartnerRouting();
     ASSERT_TRUE(kit::UrlSchemes::registerHandler(ourScheme(), testsupport::appAsUrlHandler()));
   }
   void TearDown() override {
     for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk", "http"})
       (void)testsupport::runProgram({partner(), "uninstall", scheme});
     (void)kit::UrlSchemes::unregisterHandler(ourScheme());
-    app().stopUrlHandover();
+    stopPartnerRouting();
     PartnerAccountBindingTest::TearDown();
   }
   static kit::Application& app() { return *kit::Application::shared(); }
   static std::string ourScheme() { return "tencent" + qqconnect::settings::appId.string(); }
-  static std::string partner() { return testsupport::buildProgram("standins/lumora-partner-app").string(); }
   static std::filesystem::path shared(const std::string& name) { return *kit::SharedFolder::path() / name; }
   static std::string partnerLog(const char* scheme) {
     return kit::files::readAll(shared(std::string("partner-") + scheme + ".log")).value_or("");
