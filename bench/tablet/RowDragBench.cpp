@@ -27,7 +27,8 @@
 //       [--offline] [--wrap-ours='valgrind --tool=callgrind']
 // --offline starts the app with no network: its home shows the cached list, with the strip that
 // tells the refresh failed over the row's top. --wrap-ours starts the app's probe under a command
-// (its words split at spaces): a profiler.
+// (its words split at spaces): a profiler; under callgrind its counts are zeroed before each drag's
+// counted moves and dumped after them (callgrind_control), so each dump holds those moves alone.
 
 #include <dirent.h>
 #include <poll.h>
@@ -59,7 +60,7 @@ namespace {
 
 constexpr int kStep = 13;  // pixels a move, a frame
 constexpr int kWarmUpMoves = 5;
-constexpr int kReadyBoundMs = 120000;
+constexpr int kReadyBoundMs = 600000;  // a start under a profiler is slow
 constexpr int kFrameBoundMs = 10000;
 constexpr int kQuietMs = 300;
 constexpr int kRestMs = 150;
@@ -173,7 +174,15 @@ struct Program {
   int x = 0, y = 0, width = 0, height = 0;              // the window on the root
   int rowX = 0, rowY = 0, rowWidth = 0, rowHeight = 0;  // the row in the window
   bool leftward = true;                                 // the way its next drag goes
+  bool underCallgrind = false;
 };
+
+// Tells callgrind in the program to zero its counts ("--zero") or dump them ("--dump").
+void callgrind(const Program& p, const char* what) {
+  if (!p.underCallgrind) return;
+  const std::string command = std::string("callgrind_control ") + what + " " + std::to_string(p.pid) + " >/dev/null";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "%s: %s failed\n", p.name.c_str(), command.c_str());
+}
 
 bool start(Program& p, const std::vector<std::string>& args) {
   int fds[2];
@@ -258,6 +267,7 @@ std::optional<DragCost> drag(const Display& d, Program& p, const Options& option
     readByte(p, 300, byte);
   }
   waitUntilStill(p);
+  callgrind(p, "--zero");
   const double wall = wallSeconds(), cpu = threadsCpuSeconds(p.pid), server = threadsCpuSeconds(d.server);
   const double stat = statCpuSeconds(p.pid);
   for (int i = 0; i < options.moves; ++i) {
@@ -273,6 +283,7 @@ std::optional<DragCost> drag(const Display& d, Program& p, const Options& option
   cost.programCpu = (threadsCpuSeconds(p.pid) - cpu) / options.moves;
   cost.serverCpu = d.server > 0 ? (threadsCpuSeconds(d.server) - server) / options.moves : 0;
   cost.statCpu = statCpuSeconds(p.pid) - stat;
+  callgrind(p, "--dump");
   // Still before the release: no flick.
   usleep(kRestMs * 1000);
   d.fake(XCB_BUTTON_RELEASE, 1, x, y);
@@ -331,6 +342,7 @@ int run(const Options& options) {
   Program ours{"tablet row"}, bare{"bare QScrollArea"};
   std::vector<std::string> oursCommand = options.wrapOurs;
   oursCommand.push_back(LUMORA_ROW_DRAG_PROBE);
+  ours.underCallgrind = std::find(oursCommand.begin(), oursCommand.end(), "--tool=callgrind") != oursCommand.end();
   bool ok = start(ours, oursCommand) && waitReady(ours);
   ok = ok &&
        start(bare, {LUMORA_BARE_ROW, std::to_string(ours.width), std::to_string(ours.height), std::to_string(ours.rowX),
