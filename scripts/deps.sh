@@ -18,6 +18,8 @@ PACKAGES=(
   libfontconfig-dev
   # libxcb: the desktop window talks to the X server directly to send a scroll's move at once
   libxcb1-dev
+  # the X server's test extension: the row drag bench moves the mouse as a hand does
+  libxcb-xtest0-dev
   fonts-wqy-microhei espeak-ng
   # a virtual X display: the tests labelled "window" run once more in a real window (xvfb-run)
   xvfb xauth
