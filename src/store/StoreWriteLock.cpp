@@ -50,17 +50,14 @@ int writersWaiting(const char* folder) { return storeOf(folder).waiting.load(); 
 
 namespace {
 
-// Makes the queued changes one after the other, each under the lock, until none is left.
+// Makes the queued changes one after the other, each under the lock, until none is left. The last
+// one's done is told once no change waits, so that a change asked for then is made at once.
 void drain(const std::string& folder) {
   Store& store = storeOf(folder.c_str());
-  for (;;) {
+  for (bool last = false; !last;) {
     Queued next;
     {
       std::lock_guard queue(store.queueGuard);
-      if (store.queued.empty()) {
-        store.draining = false;
-        return;
-      }
       next = std::move(store.queued.front());
       store.queued.pop_front();
     }
@@ -68,6 +65,11 @@ void drain(const std::string& folder) {
     {
       StoreWriteLock lock(folder.c_str());
       made = next.change();
+    }
+    {
+      std::lock_guard queue(store.queueGuard);
+      last = store.queued.empty();
+      if (last) store.draining = false;
     }
     kit::runOnMain(next.owner, [done = std::move(next.done), made] {
       if (done) done(made);
