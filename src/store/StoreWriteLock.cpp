@@ -27,12 +27,13 @@ struct Store {
   bool draining = false;      // a worker makes the queued changes (under queueGuard)
 };
 
-// One per records folder, made on first use and kept for the process's life.
+// One per records folder, made on first use and kept for the process's life: never destroyed, so
+// that a worker still making a queued change as the process ends finds its lock there.
 Store& storeOf(const char* folder) {
-  static std::mutex guard;
-  static std::map<std::string, Store> stores;
-  std::lock_guard held(guard);
-  return stores[folder];
+  static auto* guard = new std::mutex;
+  static auto* stores = new std::map<std::string, Store>;
+  std::lock_guard held(*guard);
+  return (*stores)[folder];
 }
 
 }  // namespace
