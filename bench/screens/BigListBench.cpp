@@ -12,7 +12,9 @@
 //   every row of every recipe when it reloads);
 // - at the largest size, a clear ("清空" answered "确定") with the screen on show: the longest turn of
 //   the main loop while it runs (the longest a frame or a tap waits), beside the same clear run on the
-//   main thread (which freezes the window for all of it).
+//   main thread (which freezes the window for all of it);
+// - at the largest size, 加入清单 pressed on a detail screen while a clear holds the list: the longest
+//   turn until both are done, beside the add made on the main thread, which waits for the clear.
 // --tablet runs it all with the tablet's screen (ListViewController_iPad) in place of the phone's.
 // Frames are the desktop window's paints in a real X display (run under xvfb-run with
 // QT_QPA_PLATFORM=xcb); offscreen, where nothing paints, the end of the loop's next turn stands in.
@@ -20,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../Comparison.h"
@@ -47,6 +51,7 @@
 #include "screens/ListViewController.h"
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
+#include "store/RowsAndRecords.h"
 #include "tablet/screens/ListViewController_iPad.h"
 
 namespace {
@@ -317,6 +322,57 @@ void BM_Clear(benchmark::State& state, int entries, bool onMainThread) {
   }
 }
 
+// Marks the user's clear has made: the clear holds the list's lock once the first is made.
+std::atomic<int> gClearMarks{0};
+void countClearMarks(rowsAndRecords::RemovalStep step) {
+  if (step == rowsAndRecords::RemovalStep::EntryMarked) gClearMarks.fetch_add(1);
+}
+
+// 加入清单 pressed on a detail screen once the user's clear of the whole list (on its worker, as the
+// list screen runs it) holds the list's lock: the longest turn of the main loop from the press until
+// the clear and the add are both done and the window has drawn a frame since, beside the press made
+// as before, the store's add on the main thread, which waits there for the clear's lock.
+void BM_AddDuringClear(benchmark::State& state, int entries, bool onMainThread) {
+  if (!growListTo(entries)) return state.SkipWithError("the list could not be seeded");
+  if (!fs::exists(savedList())) copyList(kit::Paths::documents(), savedList());
+  copyList(savedList(), kit::Paths::documents());
+  const CookItem added = recipe(entries + 2000000);
+  rowsAndRecords::observeRemovalSteps(countClearMarks);
+  const bench::ProcessCpuTime cpu(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto detail = std::make_shared<CookbookDetailViewController>();
+    detail->setupViewWithCookItem(added);
+    window()->setRootViewController(std::make_shared<kit::NavigationController>(detail));
+    waitForFrame();
+    gClearMarks = 0;
+    auto clearing = std::make_shared<std::atomic<bool>>(true);
+    kit::runDetached([clearing] {
+      (void)CookbookDBTools::deleteAllCookItemFromListDB();
+      *clearing = false;
+    });
+    const auto limit = Clock::now() + std::chrono::seconds(600);
+    while (gClearMarks == 0 && Clock::now() < limit) std::this_thread::yield();
+    state.ResumeTiming();
+    const double longest = longestTurnUntil([&] { return !*clearing && detail->addButton().isEnabled(); },
+                                            [&] {
+                                              if (onMainThread)
+                                                (void)CookbookDBTools::makeListed(added, true);
+                                              else
+                                                detail->dockButtonPressed(detail->addButton());
+                                            });
+    state.SetIterationTime(longest);
+    state.PauseTiming();
+    if (CookbookDBTools::restoreAllCookbookID() != std::vector<std::string>{added.cbId})
+      state.SkipWithError("the add was not kept after the clear");
+    window()->setRootViewController(nullptr);
+    waitForFrame();
+    copyList(savedList(), kit::Paths::documents());
+    state.ResumeTiming();
+  }
+  rowsAndRecords::observeRemovalSteps(nullptr);
+}
+
 // How many times each old path runs (--old-path-iterations=N, 5 unless told): at 50,000 entries one
 // takes a minute or more.
 int gOldPathIterations = 5;
@@ -384,6 +440,12 @@ int main(int argc, char** argv) {
             turn.iterations);
   timed(benchmark::RegisterBenchmark(("BM_ClearLongestTurn" + largest).c_str(), BM_Clear, sizes.back(), false), 1);
   timed(benchmark::RegisterBenchmark(("BM_ClearOnMainThread" + largest).c_str(), BM_Clear, sizes.back(), true), 1);
+  timed(benchmark::RegisterBenchmark(("BM_AddDuringClearLongestTurn" + largest).c_str(), BM_AddDuringClear,
+                                     sizes.back(), false),
+        3);
+  timed(benchmark::RegisterBenchmark(("BM_AddDuringClearOnMainThread" + largest).c_str(), BM_AddDuringClear,
+                                     sizes.back(), true),
+        3);
   // The names the table gives the runs.
   const auto run = [](const std::string& name, int iterations) {
     return name + "/iterations:" + std::to_string(iterations) + "/manual_time";
@@ -405,6 +467,10 @@ int main(int argc, char** argv) {
                           ": the longest turn's aim is under 100 ms");
     reporter.printRatio(run("BM_ClearLongestTurn" + largest, 1), "longest turn while clearing" + largest,
                         run("BM_ClearOnMainThread" + largest, 1), "the clear on the main thread", 0,
+                        ": the longest turn's aim is under 100 ms");
+    reporter.printRatio(run("BM_AddDuringClearLongestTurn" + largest, 3),
+                        "longest turn, 加入清单 during a clear" + largest,
+                        run("BM_AddDuringClearOnMainThread" + largest, 3), "the add made on the main thread", 0,
                         ": the longest turn's aim is under 100 ms");
   });
   std::fflush(stdout);

@@ -1,6 +1,7 @@
 #include "app/TokenExpiryCheck.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "kit/Background.h"
@@ -33,6 +34,8 @@ std::optional<double> readTokenExpiry(const kit::UserDefaults& defaults, const T
   return std::nullopt;
 }
 
+std::atomic<ExpiryDecisionObserver> gDecisionObserver{nullptr};
+
 std::optional<double> expiryOf(const TokenExpiries& expiries, const char* provider) {
   const auto found = expiries.find(provider);
   return found == expiries.end() ? std::nullopt : found->second;
@@ -61,12 +64,15 @@ std::vector<std::string> switchOffExpiringAccounts(ShareInfoDao& store, const To
     std::optional<ShareInfo> account = store.loadShareInfo(k.provider);
     const bool expiring = account && account->on && *expiry - now < kTokenExpiryMarginSeconds;
     if (!expiring) continue;
+    if (const ExpiryDecisionObserver observer = gDecisionObserver.load()) observer(k.provider);
     // Unbound on the user's behalf: the first accounts screen says why.
     if (store.switchOff(k.provider)) store.keepExpiryNotice(k.provider);
     keysToRemove.push_back(k.key);
   }
   return keysToRemove;
 }
+
+void observeExpiryDecisions(ExpiryDecisionObserver observer) { gDecisionObserver.store(observer); }
 
 bool removeExpiryKeys(kit::UserDefaults& defaults, const std::vector<std::string>& keys,
                       const TokenExpiries& expiries) {

@@ -49,6 +49,11 @@ std::vector<std::string> switchOffExpiringAccounts(ShareInfoDao& store, const To
 // Removes those of `keys` that still hold the time in `expiries`; true when one was removed.
 bool removeExpiryKeys(kit::UserDefaults& defaults, const std::vector<std::string>& keys, const TokenExpiries& expiries);
 
+// Called with the provider where the check has decided, under the accounts' write lock, to switch
+// an account off, before it does; none by default. For a test that makes the user's binding there.
+using ExpiryDecisionObserver = void (*)(const char* provider);
+void observeExpiryDecisions(ExpiryDecisionObserver observer);
+
 // The whole check (sinaWeiboOauthExpireTimeCheck): reads the defaults now, does the store work on a
 // worker with its own connection to the user database, then removes the keys and synchronises the
 // defaults on the main thread and calls onDone, unless `owner` is gone by then.

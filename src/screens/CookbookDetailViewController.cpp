@@ -17,6 +17,7 @@
 #include "store/CookbookDBTools.h"
 #include "store/Favourites.h"
 #include "store/LaterStartUpPasses.h"
+#include "store/StoreWriteLock.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/MyWebViewController.h"
 #include "ui/LeveyTabBarSupport.h"
@@ -193,7 +194,7 @@ void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
   switch (sender.tag()) {
     case kFavoriteTag:
       kit::log(kit::LogLevel::Info, "favorite");
-      (void)toggleFavorite();
+      toggleFavorite();
       break;
     case kAlarmTag:
       kit::log(kit::LogLevel::Info, "alarm");
@@ -214,27 +215,34 @@ void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
   }
 }
 
-// True when the favourite changed, and the other screens are told. When the store cannot take the
-// change, the button shows what the store holds and one alert says that nothing was saved.
-bool CookbookDetailViewController::toggleFavorite() {
-  const std::string& id = cookItem_.cbId;
-  const auto known = storeSays(CookItemArchive::kFavoriteFolder, [&] { return CookDataBase::collected(id); });
-  if (!known) {
-    refreshFavoriteButton();
-    return false;
-  }
+// The press is made through the store's queue (store/StoreWriteLock.h): at once when the store is
+// free, else after the pass or the clear that holds it, the button dimmed with a word meanwhile, so
+// that the window never waits for the store. When the store cannot take the change, the button
+// shows what the store holds and one alert says that nothing was saved.
+void CookbookDetailViewController::toggleFavorite() {
+  const auto known =
+      storeSays(CookItemArchive::kFavoriteFolder, [&] { return CookDataBase::collected(cookItem_.cbId); });
+  if (!known) return refreshFavoriteButton();
   const bool wasFavourite = *known;
-  if (!(wasFavourite ? favourites::remove(id) : favourites::add(cookItem_))) {
-    refreshFavoriteButton();
+  const bool atOnce = store::changeWhenFree(
+      CookItemArchive::kFavoriteFolder, lifeGuard(),
+      [item = cookItem_, wasFavourite] { return favourites::makeFavourite(item, !wasFavourite); },
+      [this, wasFavourite](bool made) { favouriteChanged(wasFavourite, made); });
+  if (!atOnce) showChangeWaiting(*favoriteButton_);
+}
+
+void CookbookDetailViewController::favouriteChanged(bool wasFavourite, bool made) {
+  // A change that waited shows the store as it is now, enabled again.
+  if (endChangeWaiting(*favoriteButton_) || !made) refreshFavoriteButton();
+  if (!made) {
     tellNotSaved(wasFavourite ? kUnfavouriteFailed : kFavouriteFailed);
-    return false;
+    return;
   }
   toast(view(), wasFavourite ? "cancel_collect_tips.png" : "collect_tips.png");
   favoriteButton_->setImage(dockPicture(wasFavourite ? "favorite" : "favorite_done"));
   // The recipe named, so that the favourites screen changes its one row instead of reading them all.
-  kit::NotificationCenter::defaultCenter().post(kMyCollectChange, {},
-                                                {{kChangedFavouriteKey, id}, {kFavouriteAddedKey, !wasFavourite}});
-  return true;
+  kit::NotificationCenter::defaultCenter().post(
+      kMyCollectChange, {}, {{kChangedFavouriteKey, cookItem_.cbId}, {kFavouriteAddedKey, !wasFavourite}});
 }
 
 void CookbookDetailViewController::handleAddButtonEvents() {
@@ -242,16 +250,47 @@ void CookbookDetailViewController::handleAddButtonEvents() {
   const auto known = storeSays(CookItemArchive::kListFolder, [&] { return CookbookDBTools::listed(cookItem_); });
   if (!known) return refreshAddButton();
   const bool wasListed = *known;
-  const bool changed = wasListed ? CookbookDBTools::deleteCookItemFromListDB(cookItem_)
-                                 : CookbookDBTools::addCookItemToListDB(cookItem_);
-  if (!changed) {
-    refreshAddButton();
+  const bool atOnce = store::changeWhenFree(
+      CookItemArchive::kListFolder, lifeGuard(),
+      [item = cookItem_, wasListed] { return CookbookDBTools::makeListed(item, !wasListed); },
+      [this, wasListed](bool made) { listChanged(wasListed, made); });
+  if (!atOnce) showChangeWaiting(*addButton_);
+}
+
+void CookbookDetailViewController::listChanged(bool wasListed, bool made) {
+  // A change that waited shows the store as it is now, enabled again.
+  if (endChangeWaiting(*addButton_) || !made) refreshAddButton();
+  if (!made) {
     tellNotSaved(wasListed ? kUnlistFailed : kListFailed);
     return;
   }
   toast(view(), wasListed ? "cancel_addtolist_tips.png" : "addtolist_tips.png");
   addButton_->setImage(dockPicture(wasListed ? "add_to_list" : "add_to_list_done"));
   kit::NotificationCenter::defaultCenter().post(kListChangeFromDetail, cookItem_);
+}
+
+// The button takes no press while its change waits; the word over it says that it will be saved.
+void CookbookDetailViewController::showChangeWaiting(kit::Button& button) {
+  button.setEnabled(false);
+  button.setAlpha(kUnknownStateAlpha);
+  kit::View* dock = button.superview();
+  if (!dock || waitingWords_.contains(button.tag())) return;
+  const kit::Rect frame = button.frame();
+  auto word = std::make_shared<kit::Label>(kit::Rect{frame.x(), frame.y(), frame.width(), kWaitingWordHeight});
+  word->setText(kChangeWaitingText);
+  word->setFont(kit::Font::system(kit::Device::isTablet() ? 14 : 11));
+  word->setTextColor(kit::Color::rgb(255, 255, 255));
+  word->setTextAlignment(kit::TextAlignment::Center);
+  dock->addSubview(word);
+  waitingWords_[button.tag()] = word;
+}
+
+bool CookbookDetailViewController::endChangeWaiting(const kit::Button& button) {
+  const auto word = waitingWords_.find(button.tag());
+  if (word == waitingWords_.end()) return false;
+  word->second->removeFromSuperview();
+  waitingWords_.erase(word);
+  return true;
 }
 
 void CookbookDetailViewController::tellNotSaved(const char* message) {
@@ -279,7 +318,7 @@ std::optional<bool> CookbookDetailViewController::storeSays(const char* folder,
 }
 
 void CookbookDetailViewController::refreshFavoriteButton() {
-  if (!favoriteButton_) return;
+  if (!favoriteButton_ || waitingWords_.contains(kFavoriteTag)) return;
   const char* folder = CookItemArchive::kFavoriteFolder;
   showDockState(*favoriteButton_, storeSays(folder, [&] { return CookDataBase::collected(cookItem_.cbId); }),
                 "favorite");
@@ -287,7 +326,7 @@ void CookbookDetailViewController::refreshFavoriteButton() {
 }
 
 void CookbookDetailViewController::refreshAddButton() {
-  if (!addButton_) return;
+  if (!addButton_ || waitingWords_.contains(kAddTag)) return;
   const char* folder = CookItemArchive::kListFolder;
   showDockState(*addButton_, storeSays(folder, [&] { return CookbookDBTools::listed(cookItem_); }), "add_to_list");
   whenPassDone(folder, [this] { refreshAddButton(); });

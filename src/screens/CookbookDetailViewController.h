@@ -29,6 +29,7 @@
 // none (as older posters send it) says only that the favourites changed.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -79,6 +80,8 @@ class CookbookDetailViewController : public kit::ViewController,
   static constexpr const char* kUnfavouriteFailed = "取消收藏失败，未能保存";
   static constexpr const char* kListFailed = "加入清单失败，未能保存";
   static constexpr const char* kUnlistFailed = "移出清单失败，未能保存";
+  // Over a dock button whose change waits for its store (a clear or a start-up pass holds it).
+  static constexpr const char* kChangeWaitingText = "稍后保存";
   static constexpr int kEventShown = 112006;
   enum DockTag : int { kFavoriteTag = 1000, kAlarmTag = 1001, kAddTag = 1002, kShareTag = 1003 };
   static constexpr int kRetryLabelTag = 100;
@@ -247,7 +250,14 @@ class CookbookDetailViewController : public kit::ViewController,
   static std::optional<bool> storeSays(const char* folder, const std::function<std::optional<bool>()>& read);
   void whenPassDone(const char* folder, std::function<void()> refresh);
   static constexpr double kUnknownStateAlpha = 0.4;
-  bool toggleFavorite();
+  void toggleFavorite();
+  // What a press's change came to (made, or refused by the store), once the store made it.
+  void favouriteChanged(bool wasFavourite, bool made);
+  void listChanged(bool wasListed, bool made);
+  void showChangeWaiting(kit::Button& button);
+  // False when no change of the button waited.
+  bool endChangeWaiting(const kit::Button& button);
+  static constexpr double kWaitingWordHeight = 16;
   static void tellNotSaved(const char* message);
   void listChangeFromList(const kit::Notification& note);
   void pushStepViewer();
@@ -284,5 +294,7 @@ class CookbookDetailViewController : public kit::ViewController,
   std::shared_ptr<kit::Popover> popoverController_;
   // The stores whose start-up pass the dock waits for, to show their buttons again.
   std::set<std::string> awaitedPasses_;
+  // The word over each dock button (by tag) whose change waits for its store.
+  std::map<int, std::shared_ptr<kit::Label>> waitingWords_;
   std::unique_ptr<RecipeShareSignIn> shareSignIn_;
 };

@@ -25,6 +25,7 @@
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
 #include "store/LaterStartUpPasses.h"
+#include "store/StoreWriteLock.h"
 #include "ui/ExActionSheet.h"
 #include "ui/ExButton.h"
 #include "ui/MyBarButtonItem.h"
@@ -488,22 +489,41 @@ void ListViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip) 
   }
 }
 
-// The tick is written to the recipe's archive at once; when it cannot be written (a full disk, a
-// list that cannot be read) the row stays as it was, so what the screen shows is what a restart
-// will show, and the user is told.
+// The tick shows at once and is written to the recipe's archive through the store's queue: at once,
+// or after the start-up pass's batch that holds the store (store/StoreWriteLock.h), ticks kept in
+// the order made. When it cannot be written (a full disk, a list that cannot be read) the tick is
+// taken back, so what the screen shows is what a restart will show, and the user is told.
 void ListViewController::toggleIngredient(kit::IndexPath ip) {
   CookItem& item = items_[static_cast<std::size_t>(ip.section)];
   const std::string line = item.preparesList[static_cast<std::size_t>(ip.row - 1)];
-  const std::vector<std::string> before = item.doneList;
   auto ticked = std::find(item.doneList.begin(), item.doneList.end(), line);
   if (ticked != item.doneList.end())
     item.doneList.erase(ticked);
   else
     item.doneList.push_back(line);
-  const bool saved = CookbookDBTools::saveTicks(item);
-  if (!saved) item.doneList = before;
   tableView_->reloadRows({ip}, kit::TableViewRowAnimation::None);
-  if (!saved) tellFailure(kTickFailed);
+  (void)store::changeWhenFree(
+      CookItemArchive::kListFolder, lifeGuard(), [item] { return CookbookDBTools::saveTicks(item); },
+      [this, id = item.cbId, line](bool saved) {
+        if (!saved) tickNotSaved(id, line);
+      });
+}
+
+void ListViewController::tickNotSaved(const std::string& cbId, const std::string& line) {
+  const std::size_t at = indexOf(cbId);
+  if (at != kNotFound) {
+    CookItem& item = items_[at];
+    auto ticked = std::find(item.doneList.begin(), item.doneList.end(), line);
+    if (ticked != item.doneList.end())
+      item.doneList.erase(ticked);
+    else
+      item.doneList.push_back(line);
+    const auto row = std::find(item.preparesList.begin(), item.preparesList.end(), line);
+    if (row != item.preparesList.end())
+      tableView_->reloadRows({{static_cast<int>(at), static_cast<int>(row - item.preparesList.begin()) + 1}},
+                             kit::TableViewRowAnimation::None);
+  }
+  tellFailure(kTickFailed);
 }
 
 void ListViewController::openDetail(const CookItem& item) {
@@ -539,14 +559,23 @@ void ListViewController::actionSheetClickedButton(kit::ActionSheet& sheet, int b
   if (const auto* id = exInfoValue<std::string>(asked->info(), kIdKey)) deleteRecipe(*id);
 }
 
-// Others hear of the deletion once the store has made it: a recipe that could not be deleted is
-// still on the list everywhere.
+// Others hear of the deletion once the store has made it (at once, or after the start-up pass's
+// batch that holds the store: store/StoreWriteLock.h): a recipe that could not be deleted is still on
+// the list everywhere.
 void ListViewController::deleteRecipe(const std::string& cbId) {
   const std::size_t at = indexOf(cbId);
   if (at == kNotFound) return;  // already gone (the detail screen took it off first)
+  (void)store::changeWhenFree(
+      CookItemArchive::kListFolder, lifeGuard(),
+      [item = items_[at]] { return CookbookDBTools::makeListed(item, false); },
+      [this, cbId](bool deleted) { recipeDeleted(cbId, deleted); });
+}
+
+void ListViewController::recipeDeleted(const std::string& cbId, bool deleted) {
+  if (!deleted) return tellFailure(recordsAway() ? kDeleteFailedRecordsAway : kDeleteFailed);
+  const std::size_t at = indexOf(cbId);
+  if (at == kNotFound) return;
   const CookItem item = items_[at];
-  if (!CookbookDBTools::deleteCookItemFromListDB(item))
-    return tellFailure(recordsAway() ? kDeleteFailedRecordsAway : kDeleteFailed);
   kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kListChangeFromList, item);
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
   shownIds_.erase(item.cbId);

@@ -179,6 +179,10 @@ class ListViewController : public kit::ViewController,
   void toggleIngredient(kit::IndexPath ip);
   void openDetail(const CookItem& item);
   void deleteRecipe(const std::string& cbId);
+  // What the store's deletion of the recipe came to, once it was made.
+  void recipeDeleted(const std::string& cbId, bool deleted);
+  // A tick the archive did not take is taken back on the screen, and the user told.
+  void tickNotSaved(const std::string& cbId, const std::string& line);
   void clearList();
   // "清空" and the footer are there exactly while the list has recipes.
   void showListControls();

@@ -20,6 +20,7 @@
 #include "store/CookItemArchive.h"
 #include "store/Favourites.h"
 #include "store/LaterStartUpPasses.h"
+#include "store/StoreWriteLock.h"
 #include "ui/ExActionSheet.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/PTTabBarController.h"
@@ -436,31 +437,38 @@ void MyCollectViewController::actionSheetClickedButton(kit::ActionSheet& sheet, 
   if (const auto* id = exInfoValue<std::string>(asked->info(), kIdKey)) deleteFavourite(*id);
 }
 
-bool MyCollectViewController::removeFavourite(const std::string& cbId) {
+void MyCollectViewController::removeFavourite(const std::string& cbId, std::function<void(int row)> removed) {
   auto it = std::find_if(items_.begin(), items_.end(), [&](const FavouriteRow& item) { return item.cbId == cbId; });
-  if (it == items_.end()) return false;  // already gone (a change from the detail screen came first)
-  // The recipe's archive goes with its row.
-  if (!favourites::remove(cbId)) {
-    tellFailure(recordsAway() ? kDeleteFailedRecordsAway : kDeleteFailed);
-    return false;
-  }
-  items_.erase(it);
-  return true;
+  if (it == items_.end()) return;  // already gone (a change from the detail screen came first)
+  // The recipe's archive goes with its row; while a start-up pass holds the store, after its batch
+  // (store/StoreWriteLock.h), the row staying on the screen until then.
+  CookItem favourite;
+  favourite.cbId = cbId;
+  (void)store::changeWhenFree(
+      CookItemArchive::kFavoriteFolder, lifeGuard(),
+      [favourite] { return favourites::makeFavourite(favourite, false); },
+      [this, cbId, removed = std::move(removed)](bool made) {
+        if (!made) return tellFailure(recordsAway() ? kDeleteFailedRecordsAway : kDeleteFailed);
+        auto at =
+            std::find_if(items_.begin(), items_.end(), [&](const FavouriteRow& item) { return item.cbId == cbId; });
+        if (at == items_.end()) return;
+        const int row = static_cast<int>(at - items_.begin());
+        items_.erase(at);
+        if (removed) removed(row);
+      });
 }
 
 void MyCollectViewController::deleteFavourite(const std::string& cbId) {
-  auto it = std::find_if(items_.begin(), items_.end(), [&](const FavouriteRow& item) { return item.cbId == cbId; });
-  if (it == items_.end()) return;
-  const int row = static_cast<int>(it - items_.begin());
-  if (!removeFavourite(cbId)) return;
-  if (items_.empty()) {
-    kit::callAfter(lifeGuard(), 100ms, [this] { delayToReloadData(); });
-    return;
-  }
-  tableView_->beginUpdates();
-  tableView_->deleteRows({{0, row}}, kit::TableViewRowAnimation::Top);
-  tableView_->endUpdates();
-  kit::callAfter(lifeGuard(), 500ms, [this] { delayToReloadData(); });
+  removeFavourite(cbId, [this](int row) {
+    if (items_.empty()) {
+      kit::callAfter(lifeGuard(), 100ms, [this] { delayToReloadData(); });
+      return;
+    }
+    tableView_->beginUpdates();
+    tableView_->deleteRows({{0, row}}, kit::TableViewRowAnimation::Top);
+    tableView_->endUpdates();
+    kit::callAfter(lifeGuard(), 500ms, [this] { delayToReloadData(); });
+  });
 }
 
 void MyCollectViewController::delayToReloadData() {

@@ -19,6 +19,7 @@
 // and a panel says the clear is under way until it ends, the window drawing and taking input.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,9 +145,10 @@ class MyCollectViewController : public RequestUIViewController,
   // What the tablet favourites share: the list, the table, the mode and the store deletion.
   std::vector<FavouriteRow>& mutableItems() { return items_; }
   void setEditableMode(bool on) { isEditableMode_ = on; }
-  // Deletes the favourite from the store and then from the list; false (the user told) when the
-  // store kept it or the list no longer holds it.
-  bool removeFavourite(const std::string& cbId);
+  // Deletes the favourite from the store and then from the list, and calls `removed` with the row it
+  // had; at once, or once what holds the store lets go of it (store/StoreWriteLock.h). The user is
+  // told when the store kept it; nothing is done when the list no longer holds it.
+  void removeFavourite(const std::string& cbId, std::function<void(int row)> removed);
   // Pushes the favourite's archived recipe; nothing when its archive is gone or unreadable.
   void openFavourite(const std::string& cbId);
   void removeRightButton();

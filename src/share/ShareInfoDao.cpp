@@ -1,5 +1,6 @@
 #include "share/ShareInfoDao.h"
 
+#include "kit/EventLoop.h"
 #include "kit/Files.h"
 #include "kit/Keychain.h"
 #include "kit/Log.h"
@@ -11,6 +12,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <SQLiteCpp/Exception.h>
@@ -326,8 +328,10 @@ PostingRefusal refusalOf(const std::string& provider, const kit::Result<std::str
              : why;
 }
 
-// NotFound when the provider has no row.
-kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider) {
+// NotFound when the provider has no row. `deciding`: read under the write lock, so that what it
+// finds may be noted and an expiry reached written; without it the account reads as it stands and
+// nothing is noted or written (an account being changed meanwhile may be half changed).
+kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider, bool deciding) {
   return store::attempt(kWhat, [&]() -> kit::Result<ShareInfo> {
     SQLite::Statement query(db,
                             "select provider, token, tokenSec, authType, uid, shareOn, sharing from share_info "
@@ -349,6 +353,7 @@ kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider
     if (why == PostingRefusal::None) return account;
     account.on = false;
     account.sharing = false;
+    if (!deciding) return account;
     note(provider, why);
     // What this launch could not read may read at the next: a check never writes on its word. Only
     // an expiry reached ends the binding, in the row at once, so that no later launch shows it bound.
@@ -518,9 +523,18 @@ std::recursive_mutex& accountsWriteMutex() {
   return mutex;
 }
 
+std::atomic<int> gWritersWaiting{0};
+
 }  // namespace
 
-ShareInfoDao::WriteLock::WriteLock() : held_(accountsWriteMutex()) {}
+ShareInfoDao::WriteLock::WriteLock() : held_(accountsWriteMutex(), std::try_to_lock) {
+  if (held_) return;
+  gWritersWaiting.fetch_add(1);
+  held_.lock();
+  gWritersWaiting.fetch_sub(1);
+}
+
+int ShareInfoDao::WriteLock::waiting() { return gWritersWaiting.load(); }
 
 ShareInfoDao::ShareInfoDao() : db_(userDb()) {}
 
@@ -581,8 +595,16 @@ bool ShareInfoDao::insert(const ShareInfo& info) {
 
 std::optional<ShareInfo> ShareInfoDao::loadShareInfo(const std::string& provider) {
   if (!db_) return std::nullopt;
-  const WriteLock reading;  // a read may unbind an account whose log-in expired
-  auto row = readRow(*db_, provider);
+  // A read may unbind an account whose log-in expired: it decides under the write lock. The main
+  // thread never waits for it, which the expiry check holds across keychain calls that may take
+  // seconds: while another thread holds it, the account reads as it stands, deciding nothing.
+  std::unique_lock reading(accountsWriteMutex(), std::defer_lock);
+  if (kit::isMainThread()) {
+    (void)reading.try_lock();
+  } else {
+    reading.lock();
+  }
+  auto row = readRow(*db_, provider, reading.owns_lock());
   if (!row && row.error().code == kit::ErrorCode::NotFound) return std::nullopt;  // an answer, not a fault
   return store::valueOf(std::move(row));
 }

@@ -26,7 +26,10 @@
 // worker thread while screens read. One writer: every change to an account (insert, switchOff,
 // markNotBound, and a read that unbinds an expired one) is decided and made under the store's write
 // lock, so that a pass deciding on what it read (the token-expiry check) sees no binding land
-// between its read and its write.
+// between its read and its write. The main thread's reads never wait for that lock: while another
+// thread holds it, a read gives the account as it stands (not bound when its tokens do not read) and
+// notes and writes nothing, since an account being changed may be half changed; the next read that
+// finds the lock free decides.
 
 #include "share/AccountPosting.h"
 #include "share/ShareInfo.h"
@@ -78,6 +81,8 @@ class ShareInfoDao {
   class WriteLock {
    public:
     WriteLock();
+    // How many threads wait for it now: for a test that must see a change wait for the check.
+    static int waiting();
 
    private:
     std::unique_lock<std::recursive_mutex> held_;

@@ -308,6 +308,12 @@ bool CookbookDBTools::deleteCookItemFromListDB(const CookItem& item) {
   return rowsAndRecords::remove(listRows(), item.cbId);
 }
 
+bool CookbookDBTools::makeListed(const CookItem& item, bool onList) {
+  store::StoreWriteLock lock(CookItemArchive::kListFolder);
+  if (listed(item) == onList) return true;
+  return onList ? addCookItemToListDB(item) : deleteCookItemFromListDB(item);
+}
+
 std::vector<std::string> CookbookDBTools::restoreAllCookbookID() {
   return listedCookbookIDs().value_or(std::vector<std::string>{});
 }

@@ -49,6 +49,11 @@ class CookbookDBTools {
   // archive; true when the recipe is off the list. False, with the entry whole, when its archive
   // cannot be marked (its folder cannot be looked in) or its rows cannot be deleted.
   static bool deleteCookItemFromListDB(const CookItem& item);
+  // The user's press on a recipe's list button: the recipe put on the list (`onList`) or taken off,
+  // decided under the store's lock against what the list holds then, so that a press queued behind
+  // a clear (store/StoreWriteLock.h: changeWhenFree) finds what the clear left: true, with nothing
+  // written, when the recipe is so already; else the add or the removal above.
+  static bool makeListed(const CookItem& item, bool onList);
   // Ids on the list, the last added first, each once; empty ids are skipped.
   static std::vector<std::string> restoreAllCookbookID();
   // The same, nullopt when the file does not open or its rows cannot be read.

@@ -91,6 +91,12 @@ bool add(const CookItem& item) {
 
 bool remove(const std::string& cbId) { return rowsAndRecords::remove(favouriteRows(), cbId); }
 
+bool makeFavourite(const CookItem& item, bool favourite) {
+  store::StoreWriteLock lock(CookItemArchive::kFavoriteFolder);
+  if (CookDataBase::collected(item.cbId) == favourite) return true;
+  return favourite ? add(item) : remove(item.cbId);
+}
+
 bool removeAll() { return rowsAndRecords::removeAll(favouriteRows()); }
 
 }  // namespace favourites

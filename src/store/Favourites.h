@@ -32,6 +32,11 @@ bool add(const CookItem& item);
 // when its record cannot be marked for removal (its folder cannot be looked in) or its row cannot
 // be deleted.
 bool remove(const std::string& cbId);
+// The user's press on a recipe's favourite button: the recipe made a favourite (`favourite`) or
+// none, decided under the store's lock against what the store holds then, so that a press queued
+// behind a clear (store/StoreWriteLock.h: changeWhenFree) finds what the clear left: true, with
+// nothing written, when the recipe is so already; else add() or remove().
+bool makeFavourite(const CookItem& item, bool favourite);
 // The user's clear: every favourite marked before any is removed (store/RowsAndRecords.h), so that
 // a kill leaves it for the next launch to finish; false when one of them stays.
 bool removeAll();

@@ -4,14 +4,21 @@
 // finished, records without their row taken back), reads what it decides on and writes under its
 // store's write lock, so that no change lands between another's read and its write: a pass never
 // removes an entry the user added again meanwhile, nor takes back one the user removed meanwhile.
-// A pass holds it for one batch at a time (store/TableRebuild.h, store/RowsAndRecords.h), so that
-// the user's change, which may be made on the main thread, waits for one batch at most.
+// A pass holds it for one batch at a time (store/TableRebuild.h, store/RowsAndRecords.h); the
+// user's clear holds it for the whole clear (store/RowsAndRecords.h), which may take seconds.
+//
+// The main thread never waits for it: a screen makes the user's change through changeWhenFree,
+// which makes it at once when the lock is free and otherwise queues it on a worker, the screen told
+// either way. A change is still decided under the lock, whichever thread makes it.
 //
 // The lock is the process's: one copy of the app runs per home (kit/HomeLock.h). It may be taken
 // again by the thread that holds it.
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
+
+#include "kit/LifeGuard.h"
 
 namespace store {
 
@@ -32,5 +39,15 @@ class StoreWriteLock {
 // How many threads wait for the store's lock now: for a test that must see a change wait for a
 // pass's batch before it lets the pass go on.
 int writersWaiting(const char* folder);
+
+// The user's change to the store of Documents/folder, asked for on the main thread. `change` makes
+// it (taking the lock itself, as every change does) and says whether it was made. It is made at
+// once when no other thread holds the lock and no earlier change waits: `done` is then called
+// before this returns, and the result is true. Otherwise the change waits its turn on a worker,
+// after those asked for before it (the user's order stands), and the result is false: the caller
+// shows that the change waits. `done` is then called on the main thread once the change was made or
+// refused, unless `owner` is gone by then; the change is made all the same.
+bool changeWhenFree(const char* folder, const kit::LifeGuard& owner, std::function<bool()> change,
+                    std::function<void(bool made)> done);
 
 }  // namespace store

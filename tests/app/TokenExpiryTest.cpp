@@ -4,17 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "AppFixture.h"
 #include "app/TokenExpiryCheck.h"
 #include "kit/Clock.h"
+#include "kit/EventLoop.h"
 #include "kit/Keychain.h"
 #include "kit/UserDefaults.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "share/send/ShareAccountChanges.h"
 #include "share/ShareInfoDao.h"
 #include "support/BoundAccounts.h"
+#include "support/Spin.h"
 
 namespace apptest {
 namespace {
@@ -103,9 +111,30 @@ TEST_F(TokenExpiryTest, WhichAccountsAreSwitchedOffAndWhichKeysGo) {
   }
 }
 
+// Where the check on its worker has decided to switch Sina Weibo off, under the accounts' lock: it
+// stays there until the test lets it go (or, should the test never, once the wait bound has passed).
+struct DecisionStop {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool reached = false;
+  bool released = false;
+  bool timedOut = false;
+};
+DecisionStop* gStop = nullptr;
+
+void stopAtDecision(const char* provider) {
+  if (std::string_view(provider) != "sina") return;
+  std::unique_lock held(gStop->mutex);
+  gStop->reached = true;
+  gStop->changed.notify_all();
+  gStop->timedOut = !gStop->changed.wait_for(held, kit::kWaitBound, [] { return gStop->released; });
+}
+
 // The user binds Sina Weibo again while an activation's check runs with the expiry time it read
-// before (an old one, past): before the check decides, or after it switched the old binding off and
-// before it removes the key. Either way the new binding stays on, its token and its key kept.
+// before (an old one, past): before the check decides, or, on another thread, while the check (on
+// its worker, with its own connection) has decided to switch the old binding off. Either way the new
+// binding stays on, its token and its key kept: the binding waits for the check's lock. Meanwhile
+// the main thread reads the accounts without waiting for that lock.
 TEST_F(TokenExpiryTest, ABindingMadeAfterTheCheckReadTheKeysStands) {
   auto db = ShareInfoDao::openUserDb();
   ASSERT_TRUE(db);
@@ -114,7 +143,7 @@ TEST_F(TokenExpiryTest, ABindingMadeAfterTheCheckReadTheKeysStands) {
   const char* const key = keyOf("sina");
   const double newExpiry = kNow + 7 * 86400;
   for (const bool boundBeforeTheDecision : {true, false}) {
-    SCOPED_TRACE(boundBeforeTheDecision ? "bound before the check decides" : "bound before the key goes");
+    SCOPED_TRACE(boundBeforeTheDecision ? "bound before the check decides" : "bound while the check decides");
     ASSERT_TRUE(store.insert({"sina", "old-token", "", "oauth", "u1", true, true}));
     defaults.set(key, date(kNow - 100));
     const app::TokenExpiries snapshot = app::readTokenExpiries(defaults);
@@ -122,12 +151,51 @@ TEST_F(TokenExpiryTest, ABindingMadeAfterTheCheckReadTheKeysStands) {
     const auto bindAgain = [&] {
       const ShareInfo record = share::accounts::boundSina(
           PartnerSession{.accessToken = "new-token", .userId = "u2", .expirationDate = newExpiry});
-      ASSERT_TRUE(store.insert(record));
+      EXPECT_TRUE(store.insert(record));
     };
 
-    if (boundBeforeTheDecision) bindAgain();
-    const auto keys = app::switchOffExpiringAccounts(store, snapshot, kNow);
-    if (!boundBeforeTheDecision) bindAgain();
+    std::vector<std::string> keys;
+    if (boundBeforeTheDecision) {
+      bindAgain();
+      keys = app::switchOffExpiringAccounts(store, snapshot, kNow);
+    } else {
+      DecisionStop stop;
+      gStop = &stop;
+      app::observeExpiryDecisions(stopAtDecision);
+      std::thread check([&] {
+        ShareInfoDao own = ShareInfoDao::withOwnConnection();
+        keys = app::switchOffExpiringAccounts(own, snapshot, kNow);
+      });
+      const auto reached = [&] {
+        std::lock_guard held(stop.mutex);
+        return stop.reached;
+      };
+      const auto stillStopped = [&] {
+        std::lock_guard held(stop.mutex);
+        return !stop.released && !stop.timedOut;
+      };
+      EXPECT_TRUE(testsupport::spinUntil(reached)) << "the check never decided to switch the old binding off";
+      // The accounts screens read on the main thread while the check holds the lock.
+      (void)ShareInfoDao(db).autoLoadAllShareInfoItems();
+      EXPECT_TRUE(stillStopped()) << "the main thread's read waited for the check";
+      std::atomic<bool> bound{false};
+      std::thread binding([&] {
+        bindAgain();
+        bound = true;
+      });
+      EXPECT_TRUE(testsupport::spinUntil([&] { return bound || ShareInfoDao::WriteLock::waiting() > 0; }))
+          << "the binding neither ended nor waited for the check's lock";
+      EXPECT_FALSE(bound) << "the binding landed while the check held the lock";
+      {
+        std::lock_guard held(stop.mutex);
+        stop.released = true;
+      }
+      stop.changed.notify_all();
+      check.join();
+      binding.join();
+      app::observeExpiryDecisions(nullptr);
+      gStop = nullptr;
+    }
     (void)app::removeExpiryKeys(defaults, keys, snapshot);
 
     const auto row = store.loadShareInfo("sina");

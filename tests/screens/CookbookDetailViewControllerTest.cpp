@@ -7,14 +7,23 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
 #include "DetailFixture.h"
+#include "kit/KeyedArchive.h"
 #include "kit/Paths.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
@@ -25,6 +34,7 @@
 #include "store/DiskCache.h"
 #include "store/Favourites.h"
 #include "store/LaterStartUpPasses.h"
+#include "store/RowsAndRecords.h"
 #include "kit/Files.h"
 #include "kit/ui/AlertView.h"
 #include "support/ColourContrast.h"
@@ -366,6 +376,104 @@ TEST_F(CookbookDetailViewControllerTest, AButtonWhoseStoreCannotTellOffersNoPres
     EXPECT_TRUE(CookbookDBTools::checkIfInListDB(item));
     closeStack();
   }
+}
+
+// The user's clear of the list, stopped on its worker once it has marked its first entry: it holds
+// the list's lock there until the test lets it go (or, should the test never, the wait bound passed).
+struct ClearStop {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool reached = false;
+  bool released = false;
+  bool timedOut = false;
+};
+ClearStop* gClearStop = nullptr;
+
+void stopAtFirstMark(rowsAndRecords::RemovalStep step) {
+  if (step != rowsAndRecords::RemovalStep::EntryMarked) return;
+  std::unique_lock held(gClearStop->mutex);
+  if (gClearStop->reached) return;
+  gClearStop->reached = true;
+  gClearStop->changed.notify_all();
+  gClearStop->timedOut = !gClearStop->changed.wait_for(held, kit::kWaitBound, [] { return gClearStop->released; });
+}
+
+// A shopping list of `entries` recipes, each a record file and a row as the store keeps them,
+// written in one go (the store's add flushes each record to disk, which would take minutes here).
+// Every file holds the first entry's record: a clear moves and removes records unread.
+void fillList(int entries) {
+  CookbookDBTools::create_list_db();
+  const auto folder = kit::Paths::documents() / CookItemArchive::kListFolder;
+  std::filesystem::create_directories(folder);
+  SQLite::Database db(CookbookDBTools::dbPath().string(), SQLite::OPEN_READWRITE);
+  SQLite::Transaction rows(db);
+  SQLite::Statement insert(db, "INSERT INTO cook (cookid, cookname) VALUES (?, ?)");
+  std::string record;
+  for (int n = 0; n < entries; ++n) {
+    CookItem entry;
+    entry.cbId = "big" + std::to_string(n);
+    entry.cbName = "第" + std::to_string(n) + "道菜";
+    if (record.empty()) record = kit::archiveToBytes(CookItemArchive::encodeCookItem(entry), CookItemArchive::kRootKey);
+    std::ofstream(folder / entry.cbId, std::ios::binary) << record;
+    insert.bind(1, entry.cbId);
+    insert.bind(2, entry.cbName);
+    insert.exec();
+    insert.reset();
+  }
+  rows.commit();
+}
+
+// 加入清单 pressed while the user's clear of a list of 20,000 holds the list's lock: the press is
+// handled, the button dimmed with its word, and the window paints again, all while the clear still
+// holds the lock. Once the clear lets go the add is made after it: the recipe alone is on the list,
+// its button done and pressable again.
+TEST_F(CookbookDetailViewControllerTest, APressDuringALongClearWaitsForItWithoutHoldingTheWindow) {
+  constexpr int kEntries = 20000;
+  fillList(kEntries);
+  ASSERT_EQ(CookbookDBTools::listedCookbookIDs().value_or(std::vector<std::string>{}).size(), std::size_t{kEntries});
+  const CookItem item = recipe(recipeWithSteps(3));
+  PostCounter changes(Detail::kListChangeFromDetail);
+  Detail& detail = openDetail(item);
+  ASSERT_EQ(pictureName(detail.addButton()), "add_to_list.png");
+
+  ClearStop stop;
+  gClearStop = &stop;
+  rowsAndRecords::observeRemovalSteps(stopAtFirstMark);
+  std::atomic<bool> cleared{false};
+  std::thread clear([&] { cleared = CookbookDBTools::deleteAllCookItemFromListDB(); });
+  const auto clearHolds = [&] {
+    std::lock_guard held(stop.mutex);
+    return holds(stop.reached && !stop.released && !stop.timedOut)
+           << "reached " << stop.reached << ", released " << stop.released << ", timed out " << stop.timedOut;
+  };
+  EXPECT_TRUE(spinUntil(clearHolds));
+
+  const unsigned paintsBefore = kit::ui::screenPaintCount();
+  EXPECT_TRUE(kit::simulate::tap(detail.addButton()));
+  EXPECT_TRUE(clearHolds()) << "the press waited for the clear";
+  EXPECT_FALSE(detail.addButton().isEnabled());
+  EXPECT_NE(uitest::findLabel(detail.view(), Detail::kChangeWaitingText), nullptr);
+  if (!kit::ui::platformIsOffscreen()) {
+    EXPECT_TRUE(spinUntil([&] { return seen(kit::ui::screenPaintCount()) > paintsBefore; }));
+    EXPECT_TRUE(clearHolds()) << "the window painted only once the clear let go";
+  }
+  EXPECT_EQ(changes.count, 0) << "told of an add not yet made";
+
+  {
+    std::lock_guard held(stop.mutex);
+    stop.released = true;
+  }
+  stop.changed.notify_all();
+  clear.join();
+  rowsAndRecords::observeRemovalSteps(nullptr);
+  gClearStop = nullptr;
+  EXPECT_TRUE(cleared);
+  EXPECT_TRUE(spinUntil([&] { return detail.addButton().isEnabled(); }));
+  EXPECT_EQ(uitest::findLabel(detail.view(), Detail::kChangeWaitingText), nullptr);
+  EXPECT_EQ(pictureName(detail.addButton()), "add_to_list_done.png");
+  EXPECT_EQ(changes.count, 1);
+  EXPECT_EQ(CookbookDBTools::listedCookbookIDs(), std::optional(std::vector<std::string>{item.cbId}));
+  EXPECT_TRUE(CookItemArchive::restoreCookItemFromListWithCookID(item.cbId).has_value());
 }
 
 // Pictures downloaded for the screen are gone from tmp/ once read, and so is one that arrives as the

@@ -223,12 +223,15 @@ void MyCollectViewController_ipad::actionSheetClickedButton(kit::ActionSheet& sh
   if (!asked) return MyCollectViewController::actionSheetClickedButton(sheet, buttonIndex);
   if (buttonIndex != sheet.firstOtherButtonIndex()) return;
   const auto* id = exInfoValue<std::string>(asked->info(), kCollectIdKey);
-  if (!id || !removeFavourite(*id)) return;  // the card stays when the store kept the favourite
-  if (items().empty()) {
-    removeRightButton();
-    setEditableMode(false);
-  }
-  tableView().reloadData();
+  if (!id) return;
+  // The card stays when the store kept the favourite.
+  removeFavourite(*id, [this](int) {
+    if (items().empty()) {
+      removeRightButton();
+      setEditableMode(false);
+    }
+    tableView().reloadData();
+  });
 }
 
 void MyCollectViewController_ipad::onClearAll() {
