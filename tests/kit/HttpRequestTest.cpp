@@ -48,35 +48,66 @@ using testsupport::spinUntil;
 
 namespace {
 
-// How long the network thread is asleep for in its poll, in milliseconds, as the kernel shows it;
-// -1 while it runs or waits on anything else.
-int networkThreadPollMs() {
+// The network thread as the kernel shows it: how often it has gone to sleep (its voluntary context
+// switches: each wake-up ends in one more), and the time-out of the poll it sleeps in, in
+// milliseconds (-1 while it runs or waits on anything else).
+struct NetworkThreadLook {
+  long sleeps = -1;
+  int pollMs = -1;
+};
+
+NetworkThreadLook lookAtNetworkThread() {
+  NetworkThreadLook look;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::string name;
     std::getline(std::ifstream(task.path() / "comm"), name);
     if (name != "lumora-network") continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("voluntary_ctxt_switches:")) look.sleeps = std::stol(line.substr(line.find(':') + 1));
     std::ifstream call(task.path() / "syscall");
     long number = -1;
     std::string fds, count, timeout;
-    if (!(call >> number >> fds >> count >> timeout) || number != SYS_poll) return -1;
-    return static_cast<int>(std::stoll(timeout, nullptr, 16));
+    if (call >> number >> fds >> count >> timeout && number == SYS_poll)
+      look.pollMs = static_cast<int>(std::stoll(timeout, nullptr, 16));
+    break;
   }
-  return -1;
+  return look;
 }
 
-// The network thread asleep in its poll until a time-out in (fromMs, toMs] falls due on the stepped
-// clock, or sooner for libcurl's connect timer, which runs on real time from the connection (made
-// after `startedAt`; set to the 60 s time-out, it fires once and finds the connection made). The
-// poll's time-out, set when the poll began, is never shorter than what was left of that timer then,
-// however slowly the case ran.
-testing::AssertionResult networkThreadSleeps(std::chrono::steady_clock::time_point startedAt, int fromMs, int toMs) {
+// The network thread asleep in its poll, gone to sleep more than `after` times, for no longer than
+// what is left of the held request's time-out on the stepped clock (`toMs`). libcurl's own timers
+// may make a poll shorter (its connect timer runs on real time from the connection): no lower bound.
+testing::AssertionResult networkThreadAsleep(int toMs, long after = -1) {
   return spinUntil([&] {
-    const int ms = networkThreadPollMs();
-    const auto ran =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startedAt);
-    const auto lowest = std::min<long long>(fromMs, (60s - ran).count() - 2);  // libcurl rounds to the ms
-    return holds(ms > lowest && ms <= toMs) << "asleep for " << ms << " ms, " << ran.count() << " ms after the start";
+    const NetworkThreadLook look = lookAtNetworkThread();
+    return holds(look.sleeps > after && look.pollMs >= 0 && look.pollMs <= toMs)
+           << "asleep for " << look.pollMs << " ms after " << look.sleeps << " sleeps";
   });
+}
+
+// A held request wakes the network thread for nothing: asleep in its poll, it stays in it through
+// `span` (bar once, for libcurl's connect timer, which fires once on real time), however long the
+// case has run. A thread that looked every 20 ms would wake at least a few times in a tenth of a
+// second even on a loaded machine; a slower machine only gives it more room to. Returns the sleeps
+// counted by the end.
+testing::AssertionResult networkThreadStaysAsleep(std::chrono::milliseconds span, int toMs, long* sleeps = nullptr) {
+  NetworkThreadLook start;
+  if (auto asleep = spinUntil([&] {
+        start = lookAtNetworkThread();
+        return holds(start.pollMs >= 0 && start.pollMs <= toMs) << "asleep for " << start.pollMs << " ms";
+      });
+      !asleep)
+    return asleep;
+  long last = start.sleeps;
+  auto woke = testsupport::neverWithin(
+      [&] {
+        last = lookAtNetworkThread().sleeps;
+        return holds(last > start.sleeps + 1) << "woke " << last - start.sleeps << " times";
+      },
+      span);
+  if (sleeps) *sleeps = last;
+  return woke;
 }
 
 class HttpRequestTest : public testsupport::KitTest {
@@ -511,21 +542,32 @@ TEST_F(HttpRequestTest, ARequestIsUnderwayUntilItsOutcomeReachedTheMainThread) {
   EXPECT_EQ(kit::httpRequestsUnderway(), 0u);
 }
 
-// While its server holds a request, the network thread sleeps until the request's time-out is due
-// (no look every few milliseconds): asleep for the whole time-out while the clock stands still, for
-// what is left of it once a step woke it, and a step past it ends the request.
+// While its server holds a request, the network thread sleeps until the request's time-out is due:
+// it wakes for a step of the clock, never to look every few milliseconds, however long the request
+// is held; asleep for no longer than the whole time-out while the clock stands still, nor than what
+// is left of it once a step woke it. A step short of the time-out leaves the request held; one past
+// it ends it.
 TEST_F(HttpRequestTest, TheNetworkThreadSleepsThroughAHeldRequestUntilItsTimeOut) {
   SteppedTimeouts timeouts;
   standin.misbehaviour().add({.fault = Fault::Hold, .match = "get_recommend_cookbook.php"});
   auto held = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
   held->setTimeout(60s);
-  const auto startedAt = std::chrono::steady_clock::now();
   auto outcome = startWatched(held, guard);
   ASSERT_TRUE(spinUntil([&] { return seen(standin.requests().inFlight()) == 1; }));
-  ASSERT_TRUE(networkThreadSleeps(startedAt, 59000, 60001));
+  ASSERT_TRUE(networkThreadAsleep(60001));
+  const long heldFrom = lookAtNetworkThread().sleeps;
+  long sleeps = 0;
+  EXPECT_TRUE(networkThreadStaysAsleep(500ms, 60001, &sleeps));
+
   timeouts.clock.advance(40s);
-  ASSERT_TRUE(networkThreadSleeps(startedAt, 19000, 20001));
-  EXPECT_FALSE(outcome->done());
+  ASSERT_TRUE(networkThreadAsleep(20001, sleeps)) << "woken by the step, asleep again for what is left";
+  kit::processEvents();  // what the pass after the step ended is on the main loop's queue by now
+  EXPECT_FALSE(outcome->done()) << "a step short of the time-out ended the request";
+  EXPECT_TRUE(networkThreadStaysAsleep(500ms, 20001, &sleeps));
+  // A few for the step and for libcurl's connect timer: not a number that grows with the time the
+  // request was held.
+  EXPECT_LE(sleeps - heldFrom, 4) << "the held request woke the network thread " << sleeps - heldFrom << " times";
+
   timeouts.clock.advance(20001ms);
   ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
   EXPECT_TRUE(outcome->failed);
@@ -1054,8 +1096,6 @@ TEST_F(HttpRequestTest, EveryKindOfRequestEndsAtItsBoundAgainstAHostileServerAnd
     return "";
   };
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4096\r\n\r\n";
-  std::chrono::steady_clock::time_point startedAt;
-  const auto sleepsFor = [&](int fromMs, int toMs) { return networkThreadSleeps(startedAt, fromMs, toMs); };
 
   for (const Kind& kind : kinds) {
     for (const Peer peer : {Peer::Silent, Peer::HeadThenStall, Peer::Trickle, Peer::ClosesMidReply}) {
@@ -1080,7 +1120,6 @@ TEST_F(HttpRequestTest, EveryKindOfRequestEndsAtItsBoundAgainstAHostileServerAnd
         auto owner = std::make_unique<kit::LifeGuard>();
         std::shared_ptr<Outcome> outcome;
         std::atomic<bool> synchronousEnded{false};
-        startedAt = std::chrono::steady_clock::now();
         kit::Result<kit::HttpResponse> synchronousResult = kit::fail(kit::ErrorCode::Other, "not run");
         std::thread worker;
         if (kind.start == Start::Synchronous) {
@@ -1113,22 +1152,26 @@ TEST_F(HttpRequestTest, EveryKindOfRequestEndsAtItsBoundAgainstAHostileServerAnd
         }
         if (stalls) {
           // Held with whatever it was sent waiting on its socket: asleep until the time-out.
-          EXPECT_TRUE(sleepsFor(59000, 60001));
+          long sleeps = 0;
+          EXPECT_TRUE(networkThreadStaysAsleep(100ms, 60001, &sleeps));
           if (peer == Peer::Trickle) {
             server.letOut("t");
             EXPECT_TRUE(spinUntil([&] { return seen(request->bytesReceived()) == 1; }));
-            EXPECT_TRUE(sleepsFor(59000, 60001)) << "a byte is no progress: the time-out stands";
+            EXPECT_TRUE(networkThreadAsleep(60001, sleeps)) << "a byte is no progress: the time-out stands";
           }
           EXPECT_FALSE(ended());
           if (ending == Ending::ACancel) request->cancel();
           if (ending == Ending::TheOwnersEnd) owner.reset();
           if (ending == Ending::TheTimeOut) {
+            sleeps = lookAtNetworkThread().sleeps;
             timeouts.clock.advance(30s);
             if (peer == Peer::Trickle) {
               server.letOut("t");
               EXPECT_TRUE(spinUntil([&] { return seen(request->bytesReceived()) == 2 || ended(); }));
             }
-            EXPECT_TRUE(sleepsFor(29000, 30001));
+            // Woken by the step; what the pass after it ended is on the main loop's queue by now.
+            EXPECT_TRUE(networkThreadAsleep(30001, sleeps));
+            kit::processEvents();
             EXPECT_FALSE(ended());
             timeouts.clock.advance(30001ms);
           }

@@ -7,6 +7,7 @@
 
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
+#include "kit/WorkUnderway.h"
 
 namespace testsupport::detail {
 namespace {
@@ -126,6 +127,20 @@ testing::AssertionResult stepClockUntil(kit::TestClock& clock, std::chrono::mill
 }  // namespace testsupport::detail
 
 namespace testsupport {
+
+testing::AssertionResult appSettled() {
+  const auto stillGoing = [] {
+    const std::size_t requests = kit::httpRequestsUnderway(), workers = kit::detachedWorkRunning();
+    return requests + workers == 0
+               ? testing::AssertionSuccess()
+               : testing::AssertionFailure() << requests << " requests and " << workers << " workers under way";
+  };
+  // Nothing under way at the first look: whatever a worker queued for the main loop was queued
+  // before it, and runs now; the second look sees anything that started.
+  if (auto going = stillGoing(); !going) return going;
+  kit::processEvents();
+  return stillGoing();
+}
 
 void spinFor(std::chrono::milliseconds duration) {
   kit::ensureEventLoop();

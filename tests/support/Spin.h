@@ -97,6 +97,13 @@ template <class Pred>
   return detail::stepClockUntil(clock, step, detail::lookOf(std::forward<Pred>(pred)), steps, where);
 }
 
+// A look for spinUntil: the app has settled. Every HTTP request it started has reported on the main
+// thread and every worker it set going (kit/WorkUnderway.h) has returned, and the main loop has run
+// what they queued for it, which started nothing new. What a test waits for before it judges that
+// something did NOT happen (a second alert, a second ask, a late error): had the app been about to
+// do it, it would have done it by then, however slow the machine.
+testing::AssertionResult appSettled();
+
 // The predicate's condition, as a look that can say what it saw: holds(a && b) << "a " << a.
 inline testing::AssertionResult holds(bool condition) { return testing::AssertionResult(condition); }
 

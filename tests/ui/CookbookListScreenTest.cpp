@@ -19,6 +19,7 @@
 namespace hometest {
 namespace {
 
+using testsupport::holds;
 using testsupport::seen;
 using testsupport::spinFor;
 using testsupport::spinUntil;
@@ -344,11 +345,18 @@ TEST_F(CookbookListScreenTest, AFailedPictureStopsItsRingUntilTheNextVisit) {
     EXPECT_TRUE(grid()->activityView().isAnimating()) << "the ring turns while the picture may come";
     ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding(file).empty(); }));
 
+    const auto asks = [&] { return standin().requests().withPathEnding(file).size(); };
     const auto ended = [&] { return list.queueArray().front()->requestsCount() == 0; };
-    if (timeouts)
+    if (timeouts) {
+      // Each attempt is timed out only once the stand-in holds it: one given up on its way there
+      // would reach it late (after the count below), or never.
+      timeouts->clock().advance(std::chrono::seconds(static_cast<int>(CountingList::kRequestTimeoutSeconds)) +
+                                std::chrono::milliseconds(1));
+      ASSERT_TRUE(spinUntil([&] { return seen(asks()) == 2; })) << "the attempt after the time-out";
       ASSERT_TRUE(timeouts->stepUntil(ended, std::chrono::seconds(5), 60)) << "the held picture never ended";
-    else
+    } else {
       ASSERT_TRUE(spinUntil(ended));
+    }
     kit::processEvents();
     ASSERT_NE(grid(), nullptr);
     EXPECT_EQ(kit::imageName(grid()->imageView().image()), CookbookListViewController::kPlaceholderPicture);
@@ -358,16 +366,21 @@ TEST_F(CookbookListScreenTest, AFailedPictureStopsItsRingUntilTheNextVisit) {
         << kit::runningTimers().size() << " timers run after the load ended";
     timeouts.reset();
 
-    // Visited again (a screen pushed over it, then gone back from), it asks for the picture again.
+    // Visited again (a screen pushed over it, then gone back from), it asks for the picture again,
+    // once.
     standin().misbehaviour().clear();
-    const std::size_t asked = standin().requests().withPathEnding(file).size();
+    const std::size_t asked = asks();
+    EXPECT_EQ(asked, c.fault == standins::Fault::Hold ? 2u : 1u) << "the attempts before the visit";
     nav_->pushViewController(std::make_shared<kit::ViewController>(), false);
     nav_->popViewController(false);
     kit::simulate::layoutAll();
-    ASSERT_TRUE(spinUntil([&] { return list.icons().contains(md5(page[0].cbSmallPic)); }));
-    // More than before: an attempt the time-out ended may reach the stand-in after the client gave it
-    // up, so the count read before the visit can lag the attempts made.
-    EXPECT_GT(standin().requests().withPathEnding(file).size(), asked);
+    ASSERT_TRUE(spinUntil([&] {
+      const bool shown = list.icons().contains(md5(page[0].cbSmallPic));
+      return holds(asks() == asked + 1 && shown)
+             << asks() - asked << " asks since the visit, the picture " << (shown ? "shown" : "not shown");
+    }));
+    ASSERT_TRUE(spinUntil(testsupport::appSettled));
+    EXPECT_EQ(asks(), asked + 1) << "asked again more than once";
   }
 }
 

@@ -157,16 +157,21 @@ TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange)
   const auto first = home.resourceRequest();
   home.initResourceXml();
   ASSERT_TRUE(spinUntil([&] { return home.resourceRequest() != first && home.resourceRequest()->isFinished(); }));
-  EXPECT_TRUE(testsupport::neverWithin([] { return seen(alertsTitled(kFailed)) > 1; }, std::chrono::milliseconds(50)))
-      << "a second alert after the failure";
+  // The failure told, and what it set going landed: a second alert would be on screen by now.
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));
+  EXPECT_EQ(alertsTitled(kFailed), 1) << "a second alert after the failure";
 
   // Mobile data reaches the stand-in: the change reloads, the next one does not.
   setNetwork("wwan");
   ASSERT_TRUE(waitForRecipes());
   EXPECT_TRUE(home.retryView().isHidden());
+  const std::shared_ptr<kit::HttpRequest> reload = home.resourceRequest();
   setNetwork("wifi");
-  EXPECT_TRUE(testsupport::neverWithin([&] { return seen(homeRequests()) > 1; }, std::chrono::milliseconds(200)))
-      << "a reload after the one the first change made";
+  // The change told (at once, on this thread), and what it set going landed: a reload would have
+  // made its request by now (to the Wi-Fi host, where nothing listens: the stand-in never sees it).
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));
+  EXPECT_EQ(home.resourceRequest(), reload) << "a reload after the one the first change made";
+  EXPECT_EQ(homeRequests(), 1u);
 
   // Another screen shows what the reload cached (written in the background); its failed fetch is
   // told by the strip over those recipes, not by an alert.

@@ -783,10 +783,16 @@ TEST_F(SendViewControllerTest, TwoQuickBackButtonPressesOnASteppedSinaPageGoNoFu
     ASSERT_TRUE(kit::simulate::clickBackButton(web));
     ASSERT_TRUE(spinUntil([&] { return !web.canGoBack() && !web.isLoading() && seen(notice()) == ""; }))
         << "the first press stepped the page back to its form";
+    const kit::Clock::TimePoint firstPress = kit::keys::lastBackPress(kit::keys::Key::Back);
     clock.advance(std::chrono::milliseconds(gapMs));
     ASSERT_TRUE(kit::simulate::clickBackButton(web));
-    testsupport::spinFor(std::chrono::milliseconds(300));  // the page hands its press to the window within this
+    // The page, with no history left, hands the press to the window, which counts it in the back
+    // key's burst whether it acts or not; what it set going has had a turn of the loop.
+    ASSERT_TRUE(spinUntil([&] { return kit::keys::lastBackPress(kit::keys::Key::Back) != firstPress; }))
+        << "the second press never reached the window";
+    kit::processEvents();
     ASSERT_EQ(uitest::findView<SinaWeiboAuthorizeView>(window()), page) << "the second press closed the page";
+    ASSERT_FALSE(kit::screenInTransition()) << "the second press is closing the page";
     ASSERT_TRUE(list_->presentedViewController()) << "the second press closed the share screen";
 
     testsupport::stepPastDoubleClick(clock);

@@ -178,7 +178,8 @@ TEST_F(ISRMSCEngineTest, ACancelThatMeetsAPollCompletesOnceAndDropsThatPoll) {
   engine_->cancel();
   ASSERT_TRUE(waitFor("complete"));
   Engine::get().holdPolls(false);
-  testsupport::spinFor(100ms);  // the late result would be reported within it
+  // The held poll answered and the polling thread returned: the late result, had it been told, is.
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));
   EXPECT_EQ(reports_->all(), (std::vector<std::string>{"complete"}));
   EXPECT_EQ(Engine::get().sessionEnds(), 1);
 }
@@ -220,7 +221,8 @@ TEST_F(ISRMSCEngineTest, AnAnswerThatComesAfterACancelChangesNothing) {
     Engine::get().holdUploads(false);
     if (writer.joinable()) writer.join();
     ASSERT_TRUE(spinUntil([&] { return call != Call::KeywordUpload || seen(Engine::get().answeredUploads()) == 1; }));
-    testsupport::spinFor(100ms);  // what the late answer would tell or end, it would within it
+    // Every thread of the engine has returned: what the late answer would tell or end, it has.
+    ASSERT_TRUE(spinUntil(testsupport::appSettled));
     EXPECT_EQ(reports->all(), (std::vector<std::string>{"complete"}));
     EXPECT_TRUE(Engine::get().sessionOpen()) << "the late answer ended the next attempt's session";
     EXPECT_EQ(Engine::get().sessionEnds(), 1);

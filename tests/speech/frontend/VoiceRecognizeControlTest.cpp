@@ -191,7 +191,10 @@ TEST_F(VoiceRecognizeControlTest, ACancelWhileTheEngineStartsClosesTheDialogWhat
     const auto errorFace = [&] { return isShown([&] { return imp().finishState(); }); };
     ASSERT_TRUE(spinUntil([&] { return host_->events.has("main end 0 hidden") || errorFace(); }));
     EXPECT_FALSE(errorFace()) << "an error face came back: " << imp().finishState()->message1();
-    testsupport::spinFor(100ms);  // a late error face would show within this
+    // The engine's start, and every thread of the recognizer, returned, and what they queued for the
+    // main loop ran: a late error face would show by now.
+    ASSERT_TRUE(spinUntil(testsupport::appSettled));
+    EXPECT_FALSE(errorFace()) << "an error face came back late: " << imp().finishState()->message1();
     EXPECT_EQ(host_->events.all(), std::vector<std::string>{"main end 0 hidden"});
     EXPECT_TRUE(dialog_->isHidden());
     EXPECT_EQ(shown(), nullptr);

@@ -1,8 +1,8 @@
 #include "speech/frontend/recognition/ISRMSCEngine.h"
 
 #include <chrono>
-#include <thread>
 
+#include "kit/Background.h"
 #include "kit/Clock.h"
 #include "speech/engine/msc_api.h"
 #include "speech/frontend/support/CommonUtility.h"
@@ -180,9 +180,9 @@ int ISRMSCEngine::start() {
   const int code = sessionBegin(session.grammarList, session.params);
   if (code != 0) return code;
   if (engineType == "keywordupload") {
-    std::thread([self = shared_from_this(), engineParam, attempt = attempt_.load()] {
+    kit::runDetached([self = shared_from_this(), engineParam, attempt = attempt_.load()] {
       self->uploadKeywordThread(engineParam, attempt);
-    }).detach();
+    });
   } else {
     isBackResult_.store(false);
   }
@@ -260,7 +260,7 @@ void ISRMSCEngine::stop() {
   if (isGetDataThreadRun_.exchange(true)) return;  // a second stop while polling does nothing
   pollCancelled_.store(false);
   endPutData();
-  std::thread([self = shared_from_this(), attempt = attempt_.load()] { self->getDataOnISRThread(attempt); }).detach();
+  kit::runDetached([self = shared_from_this(), attempt = attempt_.load()] { self->getDataOnISRThread(attempt); });
 }
 
 void ISRMSCEngine::cancel() {
@@ -349,7 +349,7 @@ void ISRMSCEngine::getDataOnISRThread(std::uint64_t attempt) {
 void ISRMSCEngine::complete() {
   if (completing_.exchange(true)) return;  // once per attempt
   LogManager::showLog("\n complete");
-  std::thread([self = shared_from_this(), attempt = attempt_.load()] { self->completeThread(attempt); }).detach();
+  kit::runDetached([self = shared_from_this(), attempt = attempt_.load()] { self->completeThread(attempt); });
 }
 
 void ISRMSCEngine::completeThread(std::uint64_t attempt) {

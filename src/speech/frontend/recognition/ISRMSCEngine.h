@@ -6,7 +6,8 @@
 //
 // Threads: the recognizer's submit thread writes audio (and so may call onStop, stop and one poll);
 // the polling, completion and keyword-upload threads are this object's own (each holds the object
-// alive while it runs). The delegate is called on the thread that found the event.
+// alive while it runs, and is counted by kit::detachedWorkRunning until it returns: a test knows
+// every report is made once none runs). The delegate is called on the thread that found the event.
 // Locking: the session id and the flags are behind sessionMutex_ or atomic; completion runs under
 // completeMutex_ and is started once per attempt, so a cancel that meets a running poll, write or
 // keyword upload still ends the session once (that call's outcome is dropped), and an upload's late

@@ -1,7 +1,6 @@
 #include "speech/frontend/recognition/VoiceRecognizerImp.h"
 
-#include <thread>
-
+#include "kit/Background.h"
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
 #include "kit/NotificationCenter.h"
@@ -114,7 +113,7 @@ bool VoiceRecognizerImp::start() {
     // long after, when a cancel has already ended the attempt, and must not bring it back.
     storeState(kVRInit);
     LogManager::showLog("[vrState]:VRInitState");
-    std::thread([self = shared_from_this()] { self->initMSCEngineThread(); }).detach();
+    kit::runDetached([self = shared_from_this()] { self->initMSCEngineThread(); });
   } else {
     startISR();
   }
@@ -171,7 +170,7 @@ void VoiceRecognizerImp::startISR() {
     return;
   }
   if (state_.load() != kVRRecordStop) setVRState(kVRRecording);
-  std::thread([self = shared_from_this()] { self->submitDataThread(); }).detach();
+  kit::runDetached([self = shared_from_this()] { self->submitDataThread(); });
 }
 
 void VoiceRecognizerImp::submitDataThread() {
@@ -402,7 +401,7 @@ void VoiceRecognizerImp::reGetData() {
     return;
   }
   setVRState(kVRRecordStop);
-  std::thread([self = shared_from_this()] { self->reGetDataThread(); }).detach();
+  kit::runDetached([self = shared_from_this()] { self->reGetDataThread(); });
 }
 
 void VoiceRecognizerImp::reGetDataThread() {

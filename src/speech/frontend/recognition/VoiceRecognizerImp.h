@@ -7,7 +7,8 @@
 // initialising, 7 uploading keywords, 8/9/10 replay playing/paused/finished (no player yet).
 //
 // Threads: operations on the main thread. The engine-initialisation, submit and re-recognition
-// threads are this object's own; the engine wrapper adds its polling and completion threads. Each
+// threads are this object's own; the engine wrapper adds its polling and completion threads. All run
+// through kit::runDetached, so kit::detachedWorkRunning counts them until they return. Each
 // report is made on the thread that caused it (the delegate moves its work to the main thread).
 // Locking: state and end code are atomics; the queue has its own lock; the recorded buffers and the
 // engine settings are behind mutex_. The record-time limit runs on kit::Clock.
