@@ -307,7 +307,7 @@ WebView::WebView(const Rect& frame) : View(frame), impl_(std::make_unique<Impl>(
     if (QCoreApplication::instance()) watchPageBackButtons();
   }
   liveViews().insert(impl_.get());
-  if (auto engine = webengine::engine()) impl_->page = (*engine)->newPage(*impl_);
+  if (auto engine = webengine::engine()) impl_->page = (*engine)->newPage(*impl_, webengine::roomScript());
 }
 
 WebView::~WebView() {
@@ -389,13 +389,21 @@ void WebView::failWithoutEngine(const std::string& url) {
 // earlier refusal gives way to it.
 void WebView::appLoads(const std::string& url) {
   const std::string origin = originOf(QUrl(QString::fromStdString(url)));
-  if (!origin.empty() && std::find(impl_->origins.begin(), impl_->origins.end(), origin) == impl_->origins.end())
+  if (!origin.empty() && std::find(impl_->origins.begin(), impl_->origins.end(), origin) == impl_->origins.end()) {
     impl_->origins.push_back(origin);
+    // Before the page loads it: the engine's door lets the page reach what the app loads in it.
+    if (impl_->page) impl_->page->setReach(impl_->origins, carriesNoSecret_);
+  }
   if (!refusedAddress_) return;
   refusedAddress_.reset();
   impl_->notice->removeFromSuperview();
   impl_->notice.reset();
   setNeedsDisplay();
+}
+
+void WebView::setCarriesNoSecret(bool carriesNoSecret) {
+  carriesNoSecret_ = carriesNoSecret;
+  if (impl_->page) impl_->page->setReach(impl_->origins, carriesNoSecret_);
 }
 
 void WebView::allowReturnAddress(const std::string& url) {
