@@ -52,8 +52,10 @@ class Page {
   // `done` gets the script's value as text ("" for a value that is no string, number or boolean).
   virtual void runJavaScript(const std::string& script, std::function<void(const std::string&)> done) = 0;
   // Where the page's connections may go at the engine's door (EngineDoor.h): the origins of what the
-  // app loaded in it ("scheme://host:port"), or anywhere for a page that carries nothing of the user's.
-  virtual void setReach(const std::vector<std::string>& origins, bool anywhere) = 0;
+  // app loaded in it ("scheme://host:port"), its owner's return addresses ("scheme://host:port/path",
+  // the path as sent), or anywhere for a page that carries nothing of the user's.
+  virtual void setReach(const std::vector<std::string>& origins, const std::vector<std::string>& returnAddresses,
+                        bool anywhere) = 0;
   // A new widget in `parent` that shows this page; the caller deletes it before it ends the page.
   virtual NativeWidget* makeWidget(NativeWidget* parent) = 0;
   // From now on the page calls its events no more.

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -14,23 +16,30 @@
 
 namespace kit::webengine {
 
-void Reach::set(std::vector<std::string> origins, bool anywhere) {
+void Reach::set(std::vector<std::string> origins, std::vector<std::string> returnAddresses, bool anywhere) {
   std::lock_guard lock(mutex_);
   origins_ = std::move(origins);
+  returnAddresses_ = std::move(returnAddresses);
   anywhere_ = anywhere;
 }
 
-bool Reach::admitsRequest(const std::string& origin) const {
+bool Reach::admitsRequest(const std::string& origin, const std::string& path) const {
   std::lock_guard lock(mutex_);
-  return anywhere_ || std::find(origins_.begin(), origins_.end(), origin) != origins_.end();
+  return anywhere_ || std::find(origins_.begin(), origins_.end(), origin) != origins_.end() ||
+         std::find(returnAddresses_.begin(), returnAddresses_.end(), origin + path) != returnAddresses_.end();
 }
 
 bool Reach::admitsTunnel(const std::string& host, int port) const {
   std::lock_guard lock(mutex_);
   if (anywhere_) return true;
   const std::string hostPort = "://" + host + ":" + std::to_string(port);
-  return std::any_of(origins_.begin(), origins_.end(),
-                     [&](const std::string& origin) { return origin.ends_with(hostPort); });
+  auto named = [&](const std::string& address) {
+    const std::size_t at = address.find(hostPort);
+    const std::size_t end = at == std::string::npos ? at : at + hostPort.size();
+    return at != std::string::npos && address.find("://") == at && (end == address.size() || address[end] == '/');
+  };
+  return std::any_of(origins_.begin(), origins_.end(), named) ||
+         std::any_of(returnAddresses_.begin(), returnAddresses_.end(), named);
 }
 
 namespace {
@@ -151,7 +160,8 @@ class Passage final : public QObject {
       host_ = address.host();
       port_ = address.port(80);
       const std::string origin = "http://" + host_.toStdString() + ":" + std::to_string(port_);
-      if (!reach->admitsRequest(origin)) return refuseLeaving();
+      const QString path = address.path(QUrl::FullyEncoded);
+      if (!reach->admitsRequest(origin, path.isEmpty() ? std::string("/") : path.toStdString())) return refuseLeaving();
       // The request as its server reads it: its path, and none of what was the door's.
       forwarded += address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded);
       if (address.path().isEmpty()) forwarded += '/';
@@ -181,7 +191,7 @@ class Passage final : public QObject {
     QObject::connect(far_, &QTcpSocket::disconnected, this, [this] { farGone(); });
     QObject::connect(far_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
       if (error == QAbstractSocket::RemoteHostClosedError) return;  // told as disconnected
-      if (stage_ == Stage::Connecting) return refuse("502 Bad Gateway");
+      if (stage_ == Stage::Connecting) return unreachable();
       farGone();
     });
     far_->connectToHost(host_, static_cast<quint16>(port_));
@@ -220,6 +230,19 @@ class Passage final : public QObject {
       answerHeadSent_ = true;
     }
     engine_->write(bytes);
+  }
+
+  // The far side cannot be reached: for the engine as if its own connection had failed (a network
+  // failure the page's owner tells as such, never an answer of a server's). A tunnel is refused as a
+  // proxy refuses one; a plain request's connection is reset, unanswered.
+  void unreachable() {
+    if (tunnel_) return refuse("502 Bad Gateway");
+    stage_ = Stage::Closing;
+    const linger resetOnClose{1, 0};
+    ::setsockopt(static_cast<int>(engine_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose,
+                 sizeof resetOnClose);
+    engine_->abort();
+    deleteLater();
   }
 
   void refuseLeaving() {

@@ -20,19 +20,20 @@ namespace kit::webengine {
 // the door's.
 class Reach {
  public:
-  // `origins`: "scheme://host:port", as the web view reads them; `anywhere`: the page carries nothing
-  // of the user's.
-  void set(std::vector<std::string> origins, bool anywhere);
-  // A request sent through the door as an address ("http://host:port/..."): its origin is one of
-  // the page's.
-  bool admitsRequest(const std::string& origin) const;
-  // A tunnel (CONNECT host:port), which names no scheme: a host and port of one of the page's
-  // origins.
+  // `origins`: "scheme://host:port", as the web view reads them; `returnAddresses`: its owner's,
+  // "scheme://host:port/path" (the path as sent); `anywhere`: the page carries nothing of the user's.
+  void set(std::vector<std::string> origins, std::vector<std::string> returnAddresses, bool anywhere);
+  // A request sent through the door as an address ("http://host:port/path..."): its origin is one of
+  // the page's, or its origin and path are a return address's.
+  bool admitsRequest(const std::string& origin, const std::string& path) const;
+  // A tunnel (CONNECT host:port), which names no scheme and no path: the host and port of one of the
+  // page's origins or return addresses (the request gate has read the paths of the requests in it).
   bool admitsTunnel(const std::string& host, int port) const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> origins_;
+  std::vector<std::string> returnAddresses_;
   bool anywhere_ = false;
 };
 

@@ -355,7 +355,10 @@ class EnginePage final : public QWebEnginePage, public Page {
   void goBack() override { triggerAction(QWebEnginePage::Back); }
   bool canGoBack() const override { return action(QWebEnginePage::Back)->isEnabled(); }
   std::string url() const override { return str(QWebEnginePage::url().toString()); }
-  void setReach(const std::vector<std::string>& origins, bool anywhere) override { reach_->set(origins, anywhere); }
+  void setReach(const std::vector<std::string>& origins, const std::vector<std::string>& returnAddresses,
+                bool anywhere) override {
+    reach_->set(origins, returnAddresses, anywhere);
+  }
   std::string title() const override { return str(QWebEnginePage::title()); }
 
   void runJavaScript(const std::string& script, std::function<void(const std::string&)> done) override {

@@ -134,6 +134,13 @@ struct WebView::Impl : webengine::PageEvents {
   unsigned drawnInPaint = 0;      // the desktop window's paint that drew it
 
   void placeWidget();
+  // Tells the engine's door where the page may go, before the page goes there.
+  void tellReach(bool anywhere) {
+    if (!page) return;
+    std::vector<std::string> returns;
+    for (const QUrl& back : returnAddresses) returns.push_back(originOf(back) + pathOf(back).toStdString());
+    page->setReach(origins, returns, anywhere);
+  }
 
   bool acceptNavigation(const std::string& url, WebNavigationType type) override {
     InEngineCall call;
@@ -392,7 +399,7 @@ void WebView::appLoads(const std::string& url) {
   if (!origin.empty() && std::find(impl_->origins.begin(), impl_->origins.end(), origin) == impl_->origins.end()) {
     impl_->origins.push_back(origin);
     // Before the page loads it: the engine's door lets the page reach what the app loads in it.
-    if (impl_->page) impl_->page->setReach(impl_->origins, carriesNoSecret_);
+    impl_->tellReach(carriesNoSecret_);
   }
   if (!refusedAddress_) return;
   refusedAddress_.reset();
@@ -403,12 +410,14 @@ void WebView::appLoads(const std::string& url) {
 
 void WebView::setCarriesNoSecret(bool carriesNoSecret) {
   carriesNoSecret_ = carriesNoSecret;
-  if (impl_->page) impl_->page->setReach(impl_->origins, carriesNoSecret_);
+  impl_->tellReach(carriesNoSecret_);
 }
 
 void WebView::allowReturnAddress(const std::string& url) {
   const QUrl address(QString::fromStdString(url));
-  if (!originOf(address).empty()) impl_->returnAddresses.push_back(address);
+  if (originOf(address).empty()) return;
+  impl_->returnAddresses.push_back(address);
+  impl_->tellReach(carriesNoSecret_);
 }
 
 bool WebView::staysOnItsOrigins(const std::string& url) const {
