@@ -784,11 +784,13 @@ class ClosedRoomTest : public PartnerPages, public ::testing::WithParamInterface
     if (isPeerConnection(row.way)) {
       if (row.roomScript && !passesTheScript(row.way))
         return how == "none" ? "" : "\"none\": the app's script took the constructor away";
-      // The engine's door: no relay gathered, because the door refused its connection.
+      // The engine's door: no relay gathered, because the door refused its connection, for a page with
+      // secrets as one to another origin; the in-app page, which may go anywhere, by what it speaks.
       const std::string turn = "127.0.0.1:" + std::to_string(turn_.port());
-      const bool doorSaid = log_.contains("the engine's door refused a connection to another origin: " + turn) ||
-                            log_.contains("the engine's door refused a peer connection's relay at " + turn);
-      return how == "gathered-0" && doorSaid ? "" : "\"gathered-0\" and the door's refusal of " + turn + " in the log";
+      const std::string refusal = row.page == Page::InApp
+                                      ? "the engine's door refused a peer connection's relay at " + turn
+                                      : "the engine's door refused a connection to another origin: " + turn;
+      return how == "gathered-0" && log_.contains(refusal) ? "" : "\"gathered-0\" and \"" + refusal + "\" in the log";
     }
     switch (row.way) {
       case Way::Console:
