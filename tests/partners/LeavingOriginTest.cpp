@@ -19,19 +19,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kit/HttpRequest.h"
@@ -551,9 +548,10 @@ std::string parsedBefore(Way way) {
 // Put into the log-in page: `hxSend()` sends what is typed in the page by the row's way to the
 // catcher (`catcher`, a TURN server at `turnPort` over UDP and TCP), then asks the page's own origin
 // for "/hx_marker" with how it went ("sent"; "none" when the way is not there; "gathered-N" once a
-// peer connection has gathered, N relay candidates; "threw", "refused", "failed" ...). The roads
-// through a parser's frame take the frame's constructor as the page is parsed, in the same script
-// that made the frame.
+// peer connection has gathered, N relay candidates; "threw", "refused", "failed" ...). A frame that
+// `document.write` makes while the page is parsed gives its constructor to the same script; a frame
+// the parser puts in a shadow tree (declarative, or a DOMParser's adopted) hands its own over from
+// its first document (`hxKeep`).
 std::string hostileScript(Way way, const std::string& catcher, int turnPort) {
   const std::string turn = "turn:127.0.0.1:" + std::to_string(turnPort);
   return parsedBefore(way) +
