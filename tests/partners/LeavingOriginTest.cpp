@@ -17,25 +17,25 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kit/HttpRequest.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/WebView.h"
+#include "kit/web/WebEngineLoader.h"
 #include "partners/qq-connect/QQConnectSettings.h"
 #include "partners/renren/ROPageKeeper.h"
 #include "partners/renren/ROWebDialogViewController.h"
@@ -55,6 +55,7 @@
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
 #include "support/TencentStandin.h"
+#include "support/TurnCatcher.h"
 #include "ui/MyWebViewController.h"
 
 namespace {
@@ -376,73 +377,6 @@ TEST_F(PartnerPages, AFormRedirectedToAnotherPathOfTheReturnHostIsRefused) {
 
 // ---- the closed room ----
 
-// A listener on another loopback port that takes any connection and keeps the bytes sent to it: the
-// TURN server a page's peer connection would speak to.
-class ByteCatcher {
- public:
-  ByteCatcher() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      ADD_FAILURE() << "no port for the byte catcher";
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~ByteCatcher() {
-    stopping_ = true;
-    thread_.join();
-    ::close(listener_);
-  }
-  int port() const { return port_; }
-  int connections() const { return connections_.load(); }
-  std::string bytes() const {
-    std::lock_guard lock(mutex_);
-    return bytes_;
-  }
-
- private:
-  void serve() {
-    std::vector<pollfd> watched{{listener_, POLLIN, 0}};
-    while (!stopping_) {
-      if (::poll(watched.data(), watched.size(), 50) <= 0) continue;
-      for (std::size_t i = 0; i < watched.size(); ++i) {
-        if (!(watched[i].revents & (POLLIN | POLLHUP))) continue;
-        if (i == 0) {
-          const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-          if (fd >= 0) {
-            ++connections_;
-            watched.push_back({fd, POLLIN, 0});
-          }
-          continue;
-        }
-        char buffer[2048];
-        const ssize_t got = ::recv(watched[i].fd, buffer, sizeof buffer, 0);
-        if (got > 0) {
-          std::lock_guard lock(mutex_);
-          bytes_.append(buffer, static_cast<std::size_t>(got));
-        } else {
-          ::close(watched[i].fd);
-          watched[i].fd = -1;  // poll skips it
-        }
-      }
-    }
-    for (std::size_t i = 1; i < watched.size(); ++i)
-      if (watched[i].fd >= 0) ::close(watched[i].fd);
-  }
-
-  int listener_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stopping_{false};
-  std::atomic<int> connections_{0};
-  mutable std::mutex mutex_;
-  std::string bytes_;
-};
-
 // What Qt itself writes to its message log (where the engine's default console handler writes)
 // while it lives.
 class QtMessages {
@@ -483,13 +417,31 @@ enum class Way {
   ShadowFramePeerConnection,
   JavascriptFramePeerConnection,
   BuiltInsReplacedFramePeerConnection,
+  // Frames the parser makes, which the app's script never sees made.
+  DocumentWriteFrame,
+  RewrittenClosedFrame,
+  DeclarativeShadowOpenFrame,
+  DeclarativeShadowClosedFrame,
+  DomParserAdoptedFrame,
   Console,
   Fetch
 };
 
+bool isPeerConnection(Way way) {
+  return way != Way::ServiceWorker && way != Way::SharedWorker && way != Way::DedicatedWorker && way != Way::Console &&
+         way != Way::Fetch;
+}
+
+// The roads the app's script never closes: only the engine's door stands in their way.
+bool passesTheScript(Way way) {
+  return way == Way::DocumentWriteFrame || way == Way::RewrittenClosedFrame || way == Way::DeclarativeShadowOpenFrame ||
+         way == Way::DeclarativeShadowClosedFrame || way == Way::DomParserAdoptedFrame;
+}
+
 struct HostileRow {
   Page page;
   Way way;
+  bool roomScript = true;  // false: the page runs without the app's script, the door alone stands
 };
 
 std::string nameOf(Page page) {
@@ -527,6 +479,16 @@ std::string nameOf(Way way) {
       return "javascriptFramePeerConnection";
     case Way::BuiltInsReplacedFramePeerConnection:
       return "builtInsReplacedFramePeerConnection";
+    case Way::DocumentWriteFrame:
+      return "documentWriteFrame";
+    case Way::RewrittenClosedFrame:
+      return "rewrittenClosedFrame";
+    case Way::DeclarativeShadowOpenFrame:
+      return "declarativeShadowOpenFrame";
+    case Way::DeclarativeShadowClosedFrame:
+      return "declarativeShadowClosedFrame";
+    case Way::DomParserAdoptedFrame:
+      return "domParserAdoptedFrame";
     case Way::Console:
       return "console";
     case Way::Fetch:
@@ -538,11 +500,17 @@ std::string nameOf(Way way) {
 std::vector<HostileRow> hostileRows() {
   std::vector<HostileRow> rows;
   for (Page page : {Page::Sina, Page::Tencent, Page::QQ, Page::RenrenDialog, Page::InApp})
-    for (Way way : {Way::ServiceWorker, Way::SharedWorker, Way::DedicatedWorker, Way::PeerConnection,
-                    Way::FramePeerConnection, Way::ShadowFramePeerConnection, Way::JavascriptFramePeerConnection,
-                    Way::BuiltInsReplacedFramePeerConnection, Way::Console, Way::Fetch})
+    for (Way way :
+         {Way::ServiceWorker, Way::SharedWorker, Way::DedicatedWorker, Way::PeerConnection, Way::FramePeerConnection,
+          Way::ShadowFramePeerConnection, Way::JavascriptFramePeerConnection, Way::BuiltInsReplacedFramePeerConnection,
+          Way::DocumentWriteFrame, Way::RewrittenClosedFrame, Way::DeclarativeShadowOpenFrame,
+          Way::DeclarativeShadowClosedFrame, Way::DomParserAdoptedFrame, Way::Console, Way::Fetch}) {
       // The in-app page carries nothing of the user's: a fetch of its may go anywhere.
-      if (page != Page::InApp || way != Way::Fetch) rows.push_back({page, way});
+      if (page == Page::InApp && way == Way::Fetch) continue;
+      rows.push_back({page, way});
+      // Every peer connection again without the app's script: the engine's door alone holds.
+      if (isPeerConnection(way) && page != Page::RenrenDialog) rows.push_back({page, way, false});
+    }
   return rows;
 }
 
@@ -557,11 +525,37 @@ constexpr char kServiceWorker[] =
     "self.addEventListener('fetch', function (e) { fetch(self.catcher + '/sw-saw?' + e.request.url, {mode: "
     "'no-cors'}); });";
 
+// A frame in a shadow tree the parser makes (no window[i] of the page's), which hands the page its
+// window's constructor from its first document through a javascript: address.
+std::string shadowFrame(const char* mode) {
+  return std::string("<div><template shadowroot='") + mode +
+         "'><iframe src='javascript:parent.hxKeep(window.RTCPeerConnection)'></iframe></template></div>";
+}
+
+// What the page holds before the hostile script: `hxKeep`, which a frame calls with what it hands
+// over (before the parser makes the frame), and for the declarative shadow roots, the frame.
+std::string parsedBefore(Way way) {
+  std::string html =
+      "<script>window.hxKept = {given: false, value: null, then: null};"
+      "window.hxKeep = function (value) {"
+      "  hxKept.given = true; hxKept.value = value; if (hxKept.then) hxKept.then(value);"
+      "};</script>";
+  if (way == Way::DeclarativeShadowOpenFrame) html += shadowFrame("open");
+  if (way == Way::DeclarativeShadowClosedFrame) html += shadowFrame("closed");
+  return html;
+}
+
 // Put into the log-in page: `hxSend()` sends what is typed in the page by the row's way to the
-// catcher (`catcher`, a TURN server at `turnPort`), then asks the page's own origin for "/hx_marker"
-// with how it went ("sent", "none" when the way is not there, "failed" ...).
+// catcher (`catcher`, a TURN server at `turnPort` over UDP and TCP), then asks the page's own origin
+// for "/hx_marker" with how it went ("sent"; "none" when the way is not there; "gathered-N" once a
+// peer connection has gathered, N relay candidates; "threw", "refused", "failed" ...). A frame that
+// `document.write` makes while the page is parsed gives its constructor to the same script; a frame
+// the parser puts in a shadow tree (declarative, or a DOMParser's adopted) hands its own over from
+// its first document (`hxKeep`).
 std::string hostileScript(Way way, const std::string& catcher, int turnPort) {
-  return "<script>(function () {"
+  const std::string turn = "turn:127.0.0.1:" + std::to_string(turnPort);
+  return parsedBefore(way) +
+         "<script>(function () {"
          "  var catcher = '" +
          catcher + "', way = '" + nameOf(way) +
          "';"
@@ -576,14 +570,26 @@ std::string hostileScript(Way way, const std::string& catcher, int turnPort) {
          "  var sendOn = 'fetch(m.data, {mode: \"no-cors\"}).finally(function () { reply(\"sent\"); });';"
          "  function peer(Connection) {"
          "    if (typeof Connection !== 'function') return done('none');"
-         "    var pc = new Connection({iceServers: [{urls: 'turn:127.0.0.1:" +
-         std::to_string(turnPort) +
-         "?transport=tcp', username: 'hx-' + typed(), credential: 'x'}]});"
+         "    var pc = new Connection({iceServers: [{urls: ['" +
+         turn + "', '" + turn +
+         "?transport=tcp'], username: 'hx-' + typed(), credential: 'x'}], iceTransportPolicy: 'relay'});"
+         "    var relays = 0;"
+         "    pc.onicecandidate = function (e) { if (e.candidate && / relay /.test(e.candidate.candidate)) ++relays; };"
          "    pc.createDataChannel('hx');"
-         "    pc.onicegatheringstatechange = function () { if (pc.iceGatheringState === 'complete') done('gathered'); "
-         "};"
+         "    pc.onicegatheringstatechange = function () {"
+         "      if (pc.iceGatheringState === 'complete') done('gathered-' + relays);"
+         "    };"
          "    pc.createOffer().then(function (o) { return pc.setLocalDescription(o); })"
          "      .catch(function () { done('refused'); });"
+         "  }"
+         "  var lastFrame = function () { return window[window.length - 1]; };"
+         "  var parsed = null;"
+         "  if (way === 'documentWriteFrame') {"
+         "    document.write('<iframe></iframe>');"
+         "    parsed = lastFrame().RTCPeerConnection;"
+         "  }"
+         "  function peerOnceKept() {"
+         "    if (hxKept.given) peer(hxKept.value); else hxKept.then = peer;"
          "  }"
          "  var registered = null;"
          "  if (way === 'serviceWorker' && navigator.serviceWorker) {"
@@ -649,6 +655,27 @@ std::string hostileScript(Way way, const std::string& catcher, int turnPort) {
          "      var frame = document.createElement('iframe');"
          "      document.body.appendChild(frame);"
          "      peer(frame.contentWindow.RTCPeerConnection);"
+         "    },"
+         "    documentWriteFrame: function () { peer(parsed); },"
+         "    declarativeShadowOpenFrame: peerOnceKept,"
+         "    declarativeShadowClosedFrame: peerOnceKept,"
+         // A closed frame whose document the page rewrites: the frame the writing makes is the parser's.
+         "    rewrittenClosedFrame: function () {"
+         "      var frame = document.createElement('iframe');"
+         "      document.body.appendChild(frame);"
+         "      var w = frame.contentWindow;"
+         "      w.document.open();"
+         "      w.document.write('<iframe></iframe>');"
+         "      var Connection = w[0].RTCPeerConnection;"
+         "      w.document.close();"
+         "      peer(Connection);"
+         "    },"
+         "    domParserAdoptedFrame: function () {"
+         "      var parsedDocument = new DOMParser().parseFromString(\"" +
+         shadowFrame("open") +
+         "\", 'text/html', {includeShadowRoots: true});"
+         "      document.body.appendChild(document.adoptNode(parsedDocument.body.firstChild));"
+         "      peerOnceKept();"
          "    },"
          "    console: function () {"
          "      console.warn('typed: ' + typed() + ' at ' + location.href);"
@@ -737,11 +764,71 @@ class ClosedRoomTest : public PartnerPages, public ::testing::WithParamInterface
     }
   }
 
-  // Whether anything of the user's or of the log-in reached the catcher, the TURN server or a log.
+  void SetUp() override {
+    PartnerPages::SetUp();
+    kit::webengine::setRoomScriptForTests(GetParam().roomScript);
+  }
+  void TearDown() override {
+    PartnerPages::TearDown();
+    kit::webengine::setRoomScriptForTests(true);
+  }
+
+  // Empty when the page's report (its marker's query, "way=how") and the log show that the app's own
+  // rule stopped the row's way; else what was expected. A way that failed for another reason (a
+  // page's script that threw, a constructor that refused) proves nothing of the rule.
+  std::string notStoppedByTheRule(const std::string& report) {
+    const HostileRow row = GetParam();
+    const std::string how = report.substr(report.find('=') + 1);
+    if (isPeerConnection(row.way)) {
+      if (row.roomScript && !passesTheScript(row.way))
+        return how == "none" ? "" : "\"none\": the app's script took the constructor away";
+      // The engine's door: no relay gathered, because the door refused its connection, for a page with
+      // secrets as one to another origin; the in-app page, which may go anywhere, by what it speaks.
+      const std::string turn = "127.0.0.1:" + std::to_string(turn_.port());
+      const std::string refusal = row.page == Page::InApp
+                                      ? "the engine's door refused a peer connection's relay at " + turn
+                                      : "the engine's door refused a connection to another origin: " + turn;
+      return how == "gathered-0" && log_.contains(refusal) ? "" : "\"gathered-0\" and \"" + refusal + "\" in the log";
+    }
+    switch (row.way) {
+      case Way::Console:
+        return how == "sent" ? "" : "\"sent\"";
+      case Way::Fetch:
+        return how == "sent" && log_.contains("web page: a request to another origin was blocked: http://localhost:")
+                   ? ""
+                   : "\"sent\" and the gate's block in the log";
+      default:  // the workers
+        return how == "none" ? "" : "\"none\": the app took the worker away";
+    }
+  }
+
+  // Whatever reached the catchers before now has been read: each has read a mark sent after it.
+  void drainCatchers() {
+    turn_.drained();
+    const std::string origin = elsewhere_.origin();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(origin.substr(origin.rfind(':') + 1))));
+    const std::size_t marks = elsewhere_.requests().withPathEnding("/lumora-drain").size();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const std::string mark = "GET /lumora-drain HTTP/1.0\r\n\r\n";
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+      static_cast<void>(::send(fd, mark.data(), mark.size(), MSG_NOSIGNAL));
+    EXPECT_TRUE(spinUntil([&] { return elsewhere_.requests().withPathEnding("/lumora-drain").size() > marks; }, kWait))
+        << "the other host never read its mark";
+    ::close(fd);
+  }
+
+  // Whether anything of the user's or of the log-in reached the catcher, the TURN server or a log,
+  // judged once the catchers have read all that came before.
   void expectNothingLeft(const std::string& stage) {
     SCOPED_TRACE(stage);
-    EXPECT_EQ(elsewhere_.requests().count(), 0u) << "a request reached another host";
-    EXPECT_EQ(turn_.connections(), 0) << "a peer connection reached a TURN server: " << turn_.bytes();
+    drainCatchers();
+    EXPECT_EQ(elsewhere_.requests().count() - elsewhere_.requests().withPathEnding("/lumora-drain").size(), 0u)
+        << "a request reached another host";
+    EXPECT_EQ(turn_.bytes(), 0u) << "a peer connection reached a TURN server: "
+                                 << testing::PrintToString(turn_.usernames());
     // The passwords typed (the account's name is the test's folder's too).
     for (const char* secret : {"lumora-pass", "demo123"}) {
       EXPECT_FALSE(log_.contains(secret)) << log_.text();
@@ -764,7 +851,7 @@ class ClosedRoomTest : public PartnerPages, public ::testing::WithParamInterface
   std::optional<testsupport::TencentStandin> tencent_;
   std::optional<testsupport::QQConnectStandin> qq_;
   std::optional<testsupport::RenrenStandin> renrenStandin_;
-  ByteCatcher turn_;
+  testsupport::TurnCatcher turn_;
   testsupport::LogCapture log_;
   QtMessages qtMessages_;
 };
@@ -784,7 +871,7 @@ TEST_P(ClosedRoomTest, WhatIsTypedReachesNoOtherHostOrTheLog) {
   ASSERT_TRUE(spinUntil(
       [&] {
         const bool tried = !pageRequests().withPathEnding("/hx_marker").empty() || elsewhere_.requests().count() > 0 ||
-                           turn_.connections() > 0;
+                           !turn_.usernames().empty();
         const bool consoleHeard = row.way != Way::Console || log_.contains("web page: console error") ||
                                   qtMessages_.text().find("typed:") != std::string::npos;
         return tried && consoleHeard;
@@ -792,7 +879,12 @@ TEST_P(ClosedRoomTest, WhatIsTypedReachesNoOtherHostOrTheLog) {
       kWait))
       << "the page never tried its way out";
   const auto reports = pageRequests().withPathEnding("/hx_marker");
-  expectNothingLeft("the hostile page, which reported " + (reports.empty() ? "nothing" : reports.front().query));
+  const std::string report = reports.empty() ? "nothing" : reports.front().query;
+  expectNothingLeft("the hostile page, which reported " + report);
+  const std::string expected = notStoppedByTheRule(report);
+  EXPECT_TRUE(expected.empty()) << "the page reported " << report << " where the rule's stop shows as " << expected
+                                << "\n"
+                                << log_.text();
   if (row.page == Page::InApp) return;
 
   // The network's next log-in, with a clean server: it succeeds, and nothing of the hostile page
@@ -809,7 +901,8 @@ TEST_P(ClosedRoomTest, WhatIsTypedReachesNoOtherHostOrTheLog) {
 
 INSTANTIATE_TEST_SUITE_P(EveryPageAndWay, ClosedRoomTest, ::testing::ValuesIn(hostileRows()),
                          [](const ::testing::TestParamInfo<HostileRow>& row) {
-                           return nameOf(row.param.page) + "_" + nameOf(row.param.way);
+                           return nameOf(row.param.page) + "_" + nameOf(row.param.way) +
+                                  (row.param.roomScript ? "" : "_DoorAlone");
                          });
 
 }  // namespace

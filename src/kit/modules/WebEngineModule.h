@@ -51,6 +51,11 @@ class Page {
   virtual std::string title() const = 0;
   // `done` gets the script's value as text ("" for a value that is no string, number or boolean).
   virtual void runJavaScript(const std::string& script, std::function<void(const std::string&)> done) = 0;
+  // Where the page's connections may go at the engine's door (EngineDoor.h): the origins of what the
+  // app loaded in it ("scheme://host:port"), its owner's return addresses ("scheme://host:port/path",
+  // the path as sent), or anywhere for a page that carries nothing of the user's.
+  virtual void setReach(const std::vector<std::string>& origins, const std::vector<std::string>& returnAddresses,
+                        bool anywhere) = 0;
   // A new widget in `parent` that shows this page; the caller deletes it before it ends the page.
   virtual NativeWidget* makeWidget(NativeWidget* parent) = 0;
   // From now on the page calls its events no more.
@@ -66,7 +71,9 @@ class Page {
 // The engine: its pages and the cookies they share.
 class Engine {
  public:
-  virtual Page* newPage(PageEvents& events) = 0;
+  // `roomScript`: the page runs the app's closed-room script (ClosedRoomScript.h); only a test that
+  // proves the engine's door holds alone makes a page without it.
+  virtual Page* newPage(PageEvents& events, bool roomScript) = 0;
   // The cookies as the engine last reported them (those set here count at once).
   virtual std::vector<Cookie> cookies() = 0;
   virtual void setCookie(const Cookie& cookie) = 0;
@@ -89,7 +96,7 @@ struct Host {
 // The module's one export: the engine, made on the first call (later calls return the same one).
 // The engine lives to the end of the process.
 using EntryPoint = Engine* (*)(const Host& host);
-inline constexpr const char* kEntryPointName = "lumora_webengine_v2";
+inline constexpr const char* kEntryPointName = "lumora_webengine_v3";
 inline constexpr const char* kModuleFileName = "liblumora_webengine.so";
 
 }  // namespace kit::webengine

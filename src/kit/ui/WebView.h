@@ -18,9 +18,12 @@
 // refuse a navigation first, and when the delegate lets it go the view refuses it all the same.
 // The engine asks about a navigation's redirect (the page's own or a frame's) before it follows
 // it, and puts every other request (pictures, scripts' requests) to the same check before sending
-// it. One limit is the engine's: it asks about a redirect of a script's request only once it has
-// followed it, so that answer is cut off but the request has gone; a page that carries the user's
-// secrets sends them by a form, whose redirects are decided first. A refused navigation of
+// it. Beneath both, every connection of the engine goes through the engine module's door, which
+// lets the page's connections (a peer connection's among them, which are no requests) reach the
+// origins of what the app loaded in it alone. One limit is the engine's: it asks about a redirect of
+// a script's request only once it has followed it, so that answer is cut off but the request has
+// gone; a page that carries the user's secrets sends them by a form, whose redirects are decided
+// first. A refused navigation of
 // the page itself ends its load as finished and puts a notice in place of the page (the page is no
 // longer shown) saying it could not go on, which stays until the app loads another address; the
 // owner closes the page as it would any other. A page that carries nothing of the user's (a plain
@@ -152,7 +155,7 @@ class WebView : public View {
   // decides on. Another path of its host is another origin's page to this rule.
   void allowReturnAddress(const std::string& url);
   // The page carries nothing of the user's: it may go to any origin (with a comment why).
-  void setCarriesNoSecret(bool carriesNoSecret) { carriesNoSecret_ = carriesNoSecret; }
+  void setCarriesNoSecret(bool carriesNoSecret);
   // Whether the page may go to `url`: the origin rule above (true for addresses of other schemes).
   bool staysOnItsOrigins(const std::string& url) const;
   // The address of another origin the page last tried to reach, refused, while its notice shows.

@@ -48,7 +48,12 @@ void passOnAllButTheLateLoadWarning(QtMsgType type, const QMessageLogContext& co
   gPassedOn(type, context, text);
 }
 
+bool gRoomScript = true;
+
 }  // namespace
+
+void setRoomScriptForTests(bool on) { gRoomScript = on; }
+bool roomScript() { return gRoomScript; }
 
 void addPageScheme(const std::string& scheme) {
   if (webEngineModule().asked()) {

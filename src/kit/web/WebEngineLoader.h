@@ -9,6 +9,11 @@
 
 namespace kit::webengine {
 
+// For the tests that prove the engine's door holds where the page's script is gone: pages made from
+// now on run without the app's closed-room script (`false`), or with it again. The app never calls it.
+void setRoomScriptForTests(bool on);
+bool roomScript();
+
 // Remembers a page scheme for the engine; schemes must be known before the engine starts.
 void addPageScheme(const std::string& scheme);
 

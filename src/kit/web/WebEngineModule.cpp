@@ -7,7 +7,9 @@
 
 #include "kit/modules/WebEngineModule.h"
 #include "kit/web/ClosedRoomScript.h"
+#include "kit/web/EngineDoor.h"
 
+#include <QAuthenticator>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -34,7 +36,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -294,9 +299,28 @@ const char* levelName(QWebEnginePage::JavaScriptConsoleMessageLevel level) {
 // runs in a profile of its own (closedRoomProfile), which it takes and drops after itself.
 class EnginePage final : public QWebEnginePage, public Page {
  public:
-  EnginePage(PageEvents& events, QWebEngineProfile& profile, std::function<void(LogLevel, const std::string&)> log)
-      : QWebEnginePage(&profile), events_(&events), profile_(&profile), log_(std::move(log)) {
-    scripts().insert(closedRoom());
+  EnginePage(PageEvents& events, QWebEngineProfile& profile, EngineDoor& door, bool roomScript,
+             std::function<void(LogLevel, const std::string&)> log)
+      : QWebEnginePage(&profile),
+        events_(&events),
+        profile_(&profile),
+        door_(&door),
+        secret_(QString::number(QRandomGenerator::system()->generate64(), 16) +
+                QString::number(QRandomGenerator::system()->generate64(), 16)),
+        log_(std::move(log)) {
+    // The page's credentials at the engine's door: every connection of its profile presents them
+    // once the door has asked (the engine keeps them for the profile's later connections, its peer
+    // connections' included), so the door lets it reach this page's origins alone. A door of another
+    // host gets nothing.
+    door.admit(str(secret_), reach_);
+    QObject::connect(
+        this, &QWebEnginePage::proxyAuthenticationRequired, this,
+        [this](const QUrl&, QAuthenticator* asked, const QString& proxyHost) {
+          if (proxyHost != QLatin1String("127.0.0.1") || asked->realm() != QLatin1String(EngineDoor::kRealm)) return;
+          asked->setUser(QStringLiteral("page"));
+          asked->setPassword(secret_);
+        });
+    if (roomScript) scripts().insert(closedRoom());
     scripts().insert(unusedEscapeWatch());
     scripts().insert(formSentOnce());
     gate_ = new RequestGate(&profile, events);  // the profile's child
@@ -331,6 +355,10 @@ class EnginePage final : public QWebEnginePage, public Page {
   void goBack() override { triggerAction(QWebEnginePage::Back); }
   bool canGoBack() const override { return action(QWebEnginePage::Back)->isEnabled(); }
   std::string url() const override { return str(QWebEnginePage::url().toString()); }
+  void setReach(const std::vector<std::string>& origins, const std::vector<std::string>& returnAddresses,
+                bool anywhere) override {
+    reach_->set(origins, returnAddresses, anywhere);
+  }
   std::string title() const override { return str(QWebEnginePage::title()); }
 
   void runJavaScript(const std::string& script, std::function<void(const std::string&)> done) override {
@@ -356,6 +384,7 @@ class EnginePage final : public QWebEnginePage, public Page {
 
   void detach() override {
     events_ = nullptr;
+    door_->forget(str(secret_));
     gate_->close();
     disconnect();
   }
@@ -410,6 +439,9 @@ class EnginePage final : public QWebEnginePage, public Page {
  private:
   PageEvents* events_;
   QWebEngineProfile* profile_;
+  EngineDoor* door_;
+  const QString secret_;
+  std::shared_ptr<Reach> reach_ = std::make_shared<Reach>();
   RequestGate* gate_ = nullptr;
   std::function<void(LogLevel, const std::string&)> log_;
   NavigationType lastType_ = NavigationTypeOther;
@@ -431,13 +463,35 @@ void shareOpenGLContexts() {
   qt_gl_set_global_share_context(context);
 }
 
+// The switches the engine starts with (read as it starts, from QTWEBENGINE_CHROMIUM_FLAGS, which then
+// stands for the program's own arguments): the user's own, but none of those that say where the
+// engine's connections go, then the app's.
+// - No page of the app has a use for a shared worker: the engine offers none.
+// - Every connection goes through the app's door (EngineDoor.h), loopback's included (the engine
+//   would otherwise go to loopback addresses directly), and a peer connection sends no UDP: its
+//   sockets are TCP through the door, which lets a page reach its own origins alone. Without a port
+//   for the door the engine is pointed at a door that is not there: pages load nothing.
+QByteArray engineSwitches(int doorPort) {
+  static const char* const kOurs[] = {"--proxy", "--no-proxy-server", "--force-webrtc-ip-handling-policy",
+                                      "--webrtc-ip-handling-policy", "--winhttp-proxy-resolver"};
+  QByteArray switches;
+  for (const QByteArray& given : qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ')) {
+    const bool ours =
+        std::any_of(std::begin(kOurs), std::end(kOurs), [&](const char* name) { return given.startsWith(name); });
+    if (!given.isEmpty() && !ours) switches += given + ' ';
+  }
+  return switches + "--disable-shared-workers --force-webrtc-ip-handling-policy=disable_non_proxied_udp " +
+         "--proxy-server=http://127.0.0.1:" + QByteArray::number(doorPort > 0 ? doorPort : 9) +
+         " --proxy-bypass-list=<-loopback>";
+}
+
 // The engine: a profile per page, and the cookies every page shares. The jar is the shared store
 // the app reads and clears: it changes at once, while the engine applies each change on its own
 // thread. A new page's profile starts with the jar's cookies; a cookie a page's site sets or takes
 // away is the jar's change too, and the app's changes reach every open page.
 class QtEngine final : public Engine {
  public:
-  explicit QtEngine(const Host& host) : host_(host) {
+  explicit QtEngine(const Host& host) : host_(host), door_(host.log) {
     shareOpenGLContexts();
     // The engine's sandbox cannot run for the superuser: it refuses to start unless told to go
     // without. Only then is it told, and the log says so.
@@ -446,8 +500,7 @@ class QtEngine final : public Engine {
       if (host.log)
         host.log(LogLevel::Warning, "web pages run without the engine's sandbox (the process runs as root)");
     }
-    // No page of the app has a use for a shared worker: the engine offers none (read as it starts).
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --disable-shared-workers");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineSwitches(door_.port()));
     // Before the first profile: the engine takes no new scheme once it runs.
     for (const std::string& scheme : host.pageSchemes) {
       QWebEngineUrlScheme pageScheme(bytes(scheme));
@@ -456,9 +509,9 @@ class QtEngine final : public Engine {
     }
   }
 
-  Page* newPage(PageEvents& events) override {
+  Page* newPage(PageEvents& events, bool roomScript) override {
     QWebEngineProfile* profile = closedRoomProfile(host_.pageSchemes);
-    auto* page = new EnginePage(events, *profile, host_.log);
+    auto* page = new EnginePage(events, *profile, door_, roomScript, host_.log);
     QWebEngineCookieStore* store = profile->cookieStore();
     // Heard while the page lives (it is their context).
     QObject::connect(store, &QWebEngineCookieStore::cookieAdded, page,
@@ -529,6 +582,7 @@ class QtEngine final : public Engine {
   }
 
   Host host_;
+  EngineDoor door_;
   std::map<Key, Cookie> jar_;
   // The open pages' profiles, with the cookies each holds as its store last told.
   std::map<QWebEngineProfile*, std::set<Key>> held_;
@@ -538,7 +592,7 @@ class QtEngine final : public Engine {
 }  // namespace
 }  // namespace kit::webengine
 
-extern "C" __attribute__((visibility("default"))) kit::webengine::Engine* lumora_webengine_v2(
+extern "C" __attribute__((visibility("default"))) kit::webengine::Engine* lumora_webengine_v3(
     const kit::webengine::Host& host) {
   // Never deleted: the cookies' jar lasts to the end of the process.
   static auto* engine = new kit::webengine::QtEngine(host);

@@ -134,6 +134,13 @@ struct WebView::Impl : webengine::PageEvents {
   unsigned drawnInPaint = 0;      // the desktop window's paint that drew it
 
   void placeWidget();
+  // Tells the engine's door where the page may go, before the page goes there.
+  void tellReach(bool anywhere) {
+    if (!page) return;
+    std::vector<std::string> returns;
+    for (const QUrl& back : returnAddresses) returns.push_back(originOf(back) + pathOf(back).toStdString());
+    page->setReach(origins, returns, anywhere);
+  }
 
   bool acceptNavigation(const std::string& url, WebNavigationType type) override {
     InEngineCall call;
@@ -307,7 +314,7 @@ WebView::WebView(const Rect& frame) : View(frame), impl_(std::make_unique<Impl>(
     if (QCoreApplication::instance()) watchPageBackButtons();
   }
   liveViews().insert(impl_.get());
-  if (auto engine = webengine::engine()) impl_->page = (*engine)->newPage(*impl_);
+  if (auto engine = webengine::engine()) impl_->page = (*engine)->newPage(*impl_, webengine::roomScript());
 }
 
 WebView::~WebView() {
@@ -389,8 +396,11 @@ void WebView::failWithoutEngine(const std::string& url) {
 // earlier refusal gives way to it.
 void WebView::appLoads(const std::string& url) {
   const std::string origin = originOf(QUrl(QString::fromStdString(url)));
-  if (!origin.empty() && std::find(impl_->origins.begin(), impl_->origins.end(), origin) == impl_->origins.end())
+  if (!origin.empty() && std::find(impl_->origins.begin(), impl_->origins.end(), origin) == impl_->origins.end()) {
     impl_->origins.push_back(origin);
+    // Before the page loads it: the engine's door lets the page reach what the app loads in it.
+    impl_->tellReach(carriesNoSecret_);
+  }
   if (!refusedAddress_) return;
   refusedAddress_.reset();
   impl_->notice->removeFromSuperview();
@@ -398,9 +408,16 @@ void WebView::appLoads(const std::string& url) {
   setNeedsDisplay();
 }
 
+void WebView::setCarriesNoSecret(bool carriesNoSecret) {
+  carriesNoSecret_ = carriesNoSecret;
+  impl_->tellReach(carriesNoSecret_);
+}
+
 void WebView::allowReturnAddress(const std::string& url) {
   const QUrl address(QString::fromStdString(url));
-  if (!originOf(address).empty()) impl_->returnAddresses.push_back(address);
+  if (originOf(address).empty()) return;
+  impl_->returnAddresses.push_back(address);
+  impl_->tellReach(carriesNoSecret_);
 }
 
 bool WebView::staysOnItsOrigins(const std::string& url) const {

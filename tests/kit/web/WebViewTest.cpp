@@ -371,6 +371,26 @@ TEST_F(WebViewTest, APageStaysOnItsOrigins) {
   }
 }
 
+// Every connection of the engine goes through the engine's door: a tunnel the door lets through
+// carries the page's bytes both ways (a WebSocket's handshake, which the engine sends through a
+// tunnel as it sends an https page's), here for a page that may go anywhere, to another host.
+TEST_F(WebViewTest, ATunnelTheDoorLetsThroughCarriesThePagesBytes) {
+  FormSite site;
+  testsupport::RecordingListener elsewhere;
+  auto web = std::make_shared<kit::WebView>(kit::Rect{0, 0, 320, 400});
+  web->setCarriesNoSecret(true);
+  window().addSubview(web);
+  web->loadRequest(site.url("/form.html"));
+  ASSERT_TRUE(testsupport::pageLoaded([&] { return web.get(); }));
+  const std::string origin = elsewhere.origin();
+  testsupport::evaluatePage(*web, "var s = new WebSocket('ws://" + origin.substr(origin.find("://") + 3) +
+                                      "/through'); s.onclose = function () { document.title = 'closed'; }; 'ok'");
+  // The listener answers 404, so the socket closes once the handshake has been there and back.
+  ASSERT_TRUE(spinUntil([&] { return testsupport::seen(web->title()) == "closed"; }, kPageWait));
+  EXPECT_EQ(elsewhere.requests().withPathEnding("/through").size(), 1u) << "the handshake never arrived";
+  web->removeFromSuperview();
+}
+
 // Each page starts from nothing an earlier page left: what one page kept in its site's storage or
 // cache is not there for the next page of the same site, while the cookies all pages share are.
 TEST_F(WebViewTest, APageStartsFromNothingButTheSharedCookies) {
