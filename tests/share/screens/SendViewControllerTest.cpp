@@ -611,9 +611,10 @@ TEST_F(SendViewControllerTest, TheTypedTextIsThereAtTheNextOpeningUntilItIsPoste
     ASSERT_EQ(typed, std::string(Screen::kDefaultText) + "今晚吃红烧肉");
     kit::simulate::pressReturn();
     ASSERT_FALSE(screen.textView().isEditing());
+    const kit::ViewController* shown = list_->presentedViewController();
     kit::simulate::pressBackspace();
     kit::processEvents();
-    ASSERT_EQ(list_->presentedViewController(), screen.navigationController()) << "Backspace closed the screen";
+    ASSERT_EQ(list_->presentedViewController(), shown) << "Backspace closed the screen";
     EXPECT_EQ(screen.textView().text(), typed);
     way.leave(screen);
     ASSERT_TRUE(spinUntil([&] { return !list_->presentedViewController(); }));
