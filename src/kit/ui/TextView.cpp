@@ -1,9 +1,9 @@
 #include "kit/ui/TextView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
-#include <cmath>
 
 #include "kit/ui/Drafts.h"
 #include "kit/ui/Dump.h"
