@@ -12,6 +12,7 @@
 #include "kit/Timer.h"
 #include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Drafts.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -119,6 +120,8 @@ void RegViewController::viewDidLoad() {
   table_->setDelegate(this);
   view().addSubview(table_);
   buildForm();
+  if (email_) email_->keepDraftAs(kEmailDraft);
+  if (nickName_) nickName_->keepDraftAs(kNickNameDraft);
 
   auto tap = std::make_shared<kit::TapGestureRecognizer>([this](kit::GestureRecognizer&) { hideKeyboard(); });
   tap->setNumberOfTapsRequired(1);
@@ -413,6 +416,8 @@ void RegViewController::signUpSucceeded(const std::string& userId) {
 }
 
 void RegViewController::completeSignUp(const std::string& userId, const SignUpForm& form) {
+  kit::drafts::forget(kEmailDraft);
+  kit::drafts::forget(kNickNameDraft);
   if (auto* d = form.delegate.get()) {
     showSucceededLater({});
     d->registerOk(userId, form.email, form.password);

@@ -56,6 +56,10 @@ class RegViewController : public kit::ViewController,
   static constexpr std::chrono::milliseconds kSuccessAlertDelay{1000};
   // What an outcome told after the screen has gone names: the sign-up of this e-mail.
   static constexpr const char* kSignUpOf = "注册账号 ";
+  // The drafts the e-mail and the nickname are kept as until a sign-up succeeds (kit/ui/Drafts.h):
+  // whichever way the screen is left, its next opening shows them; the passwords are never kept.
+  static constexpr const char* kEmailDraft = "signup.email";
+  static constexpr const char* kNickNameDraft = "signup.nickname";
 
   explicit RegViewController(std::string nibName = kNibName);
   ~RegViewController() override;

@@ -4,6 +4,7 @@
 #include "kit/EventLoop.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
+#include "kit/ui/Drafts.h"
 #include "net/Reporting.h"
 #include "store/LaterStartUpPasses.h"
 #include "support/Spin.h"
@@ -36,6 +37,8 @@ void AppTest::TearDown() {
 
 std::shared_ptr<app::AppDelegate> AppTest::launch(bool waitForStartupWork) {
   endDelegate();
+  // A fresh process keeps none of the last one's drafts.
+  kit::drafts::forgetAll();
   delegate = std::make_shared<app::AppDelegate>();
   delegate->setExitHandler([this](int status) { exits.push_back(status); });
   // A fresh process is inactive until its launch is over.

@@ -87,14 +87,13 @@ TEST_F(StepShowViewControllerTest, OpensAtTheTappedStepAndSavesEveryPageChange) 
   EXPECT_TRUE(backOn(detail));
 }
 
-// The "横" button opens the viewer; its close button, Escape, the back key and Backspace close it.
+// The "横" button opens the viewer; its close button, Escape and the back key close it.
 TEST_F(StepShowViewControllerTest, TheCloseButtonAndTheBackKeysLeaveIt) {
   Detail& detail = openDetail(recipe(recipeWithSteps(3)));
   const std::function<bool(StepShowViewController&)> leave[] = {
       [&](StepShowViewController& s) { return kit::simulate::tap(shownPage(s).closeButton()); },
       [](StepShowViewController&) { return kit::simulate::pressEscape(), true; },
       [](StepShowViewController&) { return kit::simulate::pressBack(), true; },
-      [](StepShowViewController&) { return kit::simulate::pressBackspace(), true; },
   };
   for (std::size_t i = 0; i < std::size(leave); ++i) {
     SCOPED_TRACE(i);

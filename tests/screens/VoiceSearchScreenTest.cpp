@@ -135,8 +135,8 @@ TEST_F(VoiceSearchScreenTest, TheMicrophoneOpensTheVoiceScreenWhichListensAtOnce
   EXPECT_EQ(dialog->imp().currentState(), nullptr) << "leaving ends the waiting error: the dialog is free";
 }
 
-// One back key, one step: over the listening dialog a burst of Escape, the back key or Backspace
-// closes the dialog as its 取消 does and leaves the voice screen up; the next burst leaves it.
+// One back key, one step: over the listening dialog a burst of Escape or the back key closes the
+// dialog as its 取消 does and leaves the voice screen up; the next burst leaves it.
 TEST_F(VoiceSearchScreenTest, OneBackKeyClosesTheDialogAloneAndTheNextLeaves) {
   setNetwork("none");  // the dialog shows its error at once, waiting for the user
   auto dialog = VoiceRecognize::sharedRecognize();
@@ -146,9 +146,7 @@ TEST_F(VoiceSearchScreenTest, OneBackKeyClosesTheDialogAloneAndTheNextLeaves) {
     int presses;
   } bursts[] = {{"Escape once", &kit::simulate::pressEscape, 1},
                 {"Escape twice at 100 ms", &kit::simulate::pressEscape, 2},
-                {"the back key twice at 100 ms", &kit::simulate::pressBack, 2},
-                {"Backspace once", &kit::simulate::pressBackspace, 1},
-                {"Backspace three times at 100 ms", &kit::simulate::pressBackspace, 3}};
+                {"the back key twice at 100 ms", &kit::simulate::pressBack, 2}};
   openSearchTab();
   for (const auto& b : bursts) {
     SCOPED_TRACE(b.name);
@@ -161,7 +159,7 @@ TEST_F(VoiceSearchScreenTest, OneBackKeyClosesTheDialogAloneAndTheNextLeaves) {
     ASSERT_TRUE(kit::AlertView::visibleAlerts().empty()) << "no alert takes the keys";
     // The presses' time is the test's from here, past the bursts of the rows before.
     auto start = std::chrono::system_clock::now();
-    for (kit::keys::Key key : {kit::keys::Key::Escape, kit::keys::Key::Back, kit::keys::Key::Backspace})
+    for (kit::keys::Key key : {kit::keys::Key::Escape, kit::keys::Key::Back})
       start =
           std::max(start, kit::keys::lastBackPress(key) + kit::doubleClickInterval() + std::chrono::milliseconds(1));
     testsupport::InstalledTestClock clock(start);

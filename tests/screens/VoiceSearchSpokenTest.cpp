@@ -159,7 +159,7 @@ TEST_F(VoiceSearchListeningTest, OneEscapeClosesTheDialogAloneAndTheNextLeaves) 
       << "the dialog listens";
   // The presses' time is the test's from here, past any burst an earlier press began.
   auto start = std::chrono::system_clock::now();
-  for (kit::keys::Key key : {kit::keys::Key::Escape, kit::keys::Key::Back, kit::keys::Key::Backspace})
+  for (kit::keys::Key key : {kit::keys::Key::Escape, kit::keys::Key::Back})
     start = std::max(start, kit::keys::lastBackPress(key) + kit::doubleClickInterval() + std::chrono::milliseconds(1));
   testsupport::InstalledTestClock clock(start);
   kit::simulate::pressEscape();

@@ -21,12 +21,14 @@
 #include "recipe/Community.h"
 #include "share/AccountHooks.h"
 #include "support/LogCapture.h"
+#include "support/PastDoubleClick.h"
 #include "support/CommunitySignUp.h"
 #include "support/RecipeStandin.h"
 #include "support/SteppedTimeouts.h"
 #include "share/ShareInfoDao.h"
 #include "model/StringHelper.h"
 #include "support/Spin.h"
+#include "ui/CommunitySignIn.h"
 #include "ui/RequestUIViewController.h"
 
 namespace {
@@ -142,6 +144,56 @@ TEST_F(RegViewControllerTest, TheFormHidesThePasswordAndMovesAlongOnReturn) {
   EXPECT_TRUE(screen_->nickName()->isFirstResponder());
   screen_->textFieldShouldReturn(*screen_->nickName());
   EXPECT_TRUE(screen_->passWord()->isFirstResponder());
+}
+
+// What was typed in the form is there at its next opening, whichever way the screen was left
+// (Escape, the mouse's back button, its 返回), the password never; a sign-up that went through
+// starts the next form afresh.
+TEST_F(RegViewControllerTest, TheTypedFormIsThereAtTheNextOpeningButNeverThePassword) {
+  const auto presented = [&] { return root_->navigationController()->presentedViewController(); };
+  const struct {
+    const char* name;
+    std::function<void()> leave;
+  } ways[] = {
+      {"Escape", [] { kit::simulate::pressEscape(); }},
+      {"the back button", [] { kit::simulate::pressBack(); }},
+      {"its 返回",
+       [&] { EXPECT_TRUE(kit::simulate::tap(*screen_->navigationItem().leftBarButtonItem()->customView())); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_TRUE(testsupport::pastDoubleClick());  // a screen just shown holds presses
+    ASSERT_TRUE(kit::simulate::tap(*screen_->email()));
+    kit::simulate::typeText("cook@example.com\t小厨\tsecret-pass");
+    ASSERT_EQ(screen_->passWord()->text(), "secret-pass");
+    way.leave();
+    ASSERT_TRUE(spinUntil([&] { return seen(presented()) == nullptr; }));
+    openFromLoginSheet();
+    EXPECT_EQ(screen_->email()->text(), "cook@example.com");
+    EXPECT_EQ(screen_->nickName()->text(), "小厨");
+    EXPECT_EQ(screen_->passWord()->text(), "");
+    // Emptied for the next way (the user clears what was kept).
+    screen_->email()->clear();
+    screen_->nickName()->clear();
+  }
+  ASSERT_TRUE(testsupport::pastDoubleClick());
+  ASSERT_TRUE(kit::simulate::tap(*screen_->email()));
+  kit::simulate::typeText("cook@example.com\t小厨\tsecret-pass");
+  screen_->submit();
+  ASSERT_TRUE(spinUntil([] { return !VanuUtils::loginId().empty(); })) << ::testing::PrintToString(alertTitles());
+  ASSERT_TRUE(spinUntil([&] { return seen(presented()) == nullptr; }));
+  // Signed in, the sheet no longer offers it: the sign-up opened as another screen would open it.
+  ui::presentSignUp(*root_);
+  ASSERT_TRUE(spinUntil([&] { return seen(presented()) != nullptr; }));
+  auto* nav = dynamic_cast<kit::NavigationController*>(presented());
+  ASSERT_NE(nav, nullptr);
+  screen_ = dynamic_cast<RegViewController*>(nav->topViewController());
+  ASSERT_NE(screen_, nullptr);
+  EXPECT_EQ(screen_->email()->text(), "");
+  EXPECT_EQ(screen_->nickName()->text(), "");
+  // The sign-up's "注册成功!" comes a second later, outliving its screen: it ends here, not in the
+  // next test.
+  ASSERT_TRUE(spinUntil([&] { return alertShown(RegViewController::kSucceeded); }));
 }
 
 TEST_F(RegViewControllerTest, ASignUpSignsTheUserInWithoutLeavingSecretsInTheClear) {

@@ -30,6 +30,8 @@ inline void signUpToCommunity(kit::ViewController& presenter, const char* email 
   for (auto [field, text] : {std::pair{signUp->email(), email}, std::pair{signUp->nickName(), "小厨"},
                              std::pair{signUp->passWord(), "secret-pass"}}) {
     ASSERT_TRUE(field && kit::simulate::tap(*field));
+    // Typed over what the form kept from an earlier opening (kit/ui/Drafts.h).
+    kit::simulate::pressCtrl('a');
     kit::simulate::typeText(text);
   }
   kit::simulate::pressReturn();

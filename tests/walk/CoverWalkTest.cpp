@@ -1,16 +1,20 @@
-// What covers a screen takes the keyboard, and a burst goes one step back, on every layer of the app
-// as the user meets it: each layer of the cover walk (tools/walk/CoverWalk.h: the partner log-in
-// pages over the share screen and over 分享设置, the share screen's alert, the recipe's share chooser,
-// the tablet's popovers and the log-in page in one) crossed with letters typed over it, Backspace
-// twice (100 and 300 ms apart) and held (its automatic repeats), and Escape, the mouse's back button
-// and the layer's own close control once, twice (100 and 300 ms apart) and three times (150 ms
-// apart). Keys and the pointer are handed to Qt as the window system hands them (PlatformEvents.h),
-// each press stamped its gap after the first, so that the app times the burst asked for whatever the
-// machine's speed. Letters leave the layer up and the screen beneath as typed; every burst, however
-// many presses it has (each within one double-click interval of its first), closes the layer alone,
-// leaving the screen beneath with its text. A launch serves the rows of a layer while each row ends
-// where the next begins; a row that leaves anything else launches afresh. Needs a real X display:
-// offscreen it is skipped. The table of layers and rows, with each row's seconds, is printed at the end.
+// What covers a screen takes the keyboard, a burst goes one step back, and Backspace is never a way
+// back, on every layer of the app as the user meets it: each layer of the cover walk
+// (tools/walk/CoverWalk.h: the partner log-in pages over the share screen and over 分享设置, the share
+// screen's alert, the recipe's share chooser, the tablet's popovers and the log-in page in one)
+// crossed with letters typed over it, Backspace twice (100 and 300 ms apart) and held (its automatic
+// repeats), and Escape, the mouse's back button and the layer's own close control once, twice (100
+// and 300 ms apart) and three times (150 ms apart); and Backspace on the screen beneath itself, once
+// Return has taken the keys from its field. Keys and the pointer are handed to Qt as the window
+// system hands them (PlatformEvents.h), each press stamped its gap after the first, so that the app
+// times the burst asked for whatever the machine's speed. Letters and Backspace leave everything as it
+// was: the layer up, and the screen beneath as typed (its share text read under whatever covers it),
+// also once the layer is closed by its own close; every burst of the others, however many presses it
+// has (each within one double-click interval of its first), closes the layer alone, leaving the
+// screen beneath with its text. A launch serves the rows of a layer while each row ends where the
+// next begins; a row that leaves anything else launches afresh, and a row that cannot reach its
+// screen or layer fails, naming the step. Needs a real X display: offscreen it is skipped. The table
+// of layers and rows, with each row's seconds, is printed at the end.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +51,9 @@ struct CoverRow {
   Press press;
   int times;
   int gapMs;  // from one press to the next
+  // Pressed on the screen beneath with no layer over it, once Return has taken the keys from its
+  // field (the share screen's text view lets go on Return): no field is focused there.
+  bool onScreenBeneath = false;
 };
 constexpr CoverRow kCoverRows[] = {
     {"letters typed", Press::Letters, 2, 150},
@@ -65,7 +72,17 @@ constexpr CoverRow kCoverRows[] = {
     {"close clicked twice at 100 ms", Press::Close, 2, 100},
     {"close clicked twice at 300 ms", Press::Close, 2, 300},
     {"close clicked three times at 150 ms", Press::Close, 3, 150},
+    // Last: they leave the screen beneath with no field focused, which the rows over a layer would
+    // find weaker (a key let through to a field that has no focus changes nothing).
+    {"Return, then Backspace twice at 100 ms on the screen beneath", Press::Backspace, 2, 100, true},
+    {"Return, then Backspace held on the screen beneath", Press::BackspaceHeld, 1, 0, true},
 };
+
+// Backspace deletes in a field and does nothing else: over a layer, or on a screen with no field
+// focused, it leaves everything as it was.
+bool leavesAllAsItWas(Press press) {
+  return press == Press::Letters || press == Press::Backspace || press == Press::BackspaceHeld;
+}
 
 // The X server's keyboard repeat as Xvfb sets it: the first repeat 660 ms after the press, then one
 // each 40 ms; held 1.2 s.
@@ -154,6 +171,15 @@ class CoverWalkTest : public BurstWalkFixture {
       for (; w && failuresSeen < w->failures().size(); ++failuresSeen)
         ADD_FAILURE() << layer.name << ": " << w->failures()[failuresSeen];
     };
+    // A row that cannot get to what it presses on fails, saying which step stopped it (the walker's
+    // failures name the step; a step that gave up without one is named here).
+    const auto unreached = [&](const CoverRow& row, const std::string& what, const std::string& took) {
+      const bool stepSaid = w && failuresSeen < w->failures().size();
+      ADD_FAILURE() << layer.name << ", " << row.name << ": " << what
+                    << (stepSaid ? "" : " (no step of the walk said why)");
+      walkerFailures();
+      lines.push_back(std::string(row.name) + " | FAIL: " + what + took);
+    };
     for (const CoverRow& row : kCoverRows) {
       SCOPED_TRACE(layer.name + ", " + row.name);
       const auto began = std::chrono::steady_clock::now();
@@ -169,30 +195,36 @@ class CoverWalkTest : public BurstWalkFixture {
         w = std::make_unique<walk::Walker>(*delegate->window());
         failuresSeen = 0;
         if (!layer.beneath(*w) || !settled(*w)) {
-          walkerFailures();
-          lines.push_back(std::string(row.name) + " | the screen beneath not reached" + took());
+          unreached(row, "the screen beneath not reached", took());
           continue;
         }
         beneath = walk::cover::shown(*w, layer);
       }
-      if (!layer.open(*w) || !settled(*w) || !layer.shows(*w)) {
-        walkerFailures();
-        lines.push_back(std::string(row.name) + " | the layer did not open" + took());
+      if (row.onScreenBeneath) {
+        key(Qt::Key_Return, QStringLiteral("\r"), walktest::platformNow());
+        if (!settled(*w)) {
+          unreached(row, "the screen beneath did not settle after Return", took());
+          beneath.reset();
+          continue;
+        }
+      } else if (!layer.open(*w) || !settled(*w) || !layer.shows(*w)) {
+        unreached(row, "the layer did not open", took());
         beneath.reset();
         continue;
       }
       const std::string covered = walk::cover::shown(*w, layer);
-      const bool letters = row.press == Press::Letters;
+      const bool staysUp = leavesAllAsItWas(row.press);
       bool done = press(*w, layer, row);
-      if (done && !letters) done = w->waitFor(layer.name + " closes", [&] { return !layer.shows(*w); });
+      if (done && !staysUp) done = w->waitFor(layer.name + " closes", [&] { return !layer.shows(*w); });
       done = done && settled(*w);
-      const std::string got = walk::cover::shown(*w, layer), wanted = letters ? covered : *beneath;
+      const std::string got = walk::cover::shown(*w, layer), wanted = staysUp ? covered : *beneath;
       const bool ok = done && got == wanted;
       EXPECT_TRUE(ok) << layer.name << ", " << row.name << ":\n  wanted: " << wanted << "\n  got:    " << got;
       lines.push_back(std::string(row.name) + " | " + (ok ? "ok" : "FAIL: " + got) + took());
       walkerFailures();
-      // The layer the letters left up closed by one click of its own close, for the next row.
-      if (ok && letters) {
+      // The layer left up closed by one click of its own close, for the next row: the screen beneath
+      // as it was before the layer came, or the row fails (a key let through that changed it).
+      if (ok && staysUp && !row.onScreenBeneath) {
         const std::optional<walk::burst::Target> close = layer.close(*w);
         if (close) {
           const QPointF at = onScreen(close->at);
@@ -200,9 +232,16 @@ class CoverWalkTest : public BurstWalkFixture {
           walktest::pointerEvent(at, QEvent::MouseMove, Qt::NoButton, now);
           click(at, Qt::LeftButton, now);
         }
-        if (!close || !w->waitFor(layer.name + " closes", [&] { return !layer.shows(*w); }) || !settled(*w) ||
-            walk::cover::shown(*w, layer) != *beneath)
+        const bool closed =
+            close && w->waitFor(layer.name + " closes", [&] { return !layer.shows(*w); }) && settled(*w);
+        const std::string after = closed ? walk::cover::shown(*w, layer) : std::string("(not closed)");
+        if (after != *beneath) {
+          ADD_FAILURE() << layer.name << ", " << row.name << ", closed by its own close:\n  wanted: " << *beneath
+                        << "\n  got:    " << after;
+          walkerFailures();
+          lines.back() = std::string(row.name) + " | FAIL after the close: " + after + took();
           beneath.reset();
+        }
       }
       if (!ok) beneath.reset();
     }

@@ -11,6 +11,7 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Popover.h"
 #include "kit/ui/PressHold.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TableView.h"
@@ -345,6 +346,28 @@ bool settle(Walker& w, const std::function<std::size_t()>& inFlightAtServices) {
   return w.waitForStill("what the clicks set going", quiet) || w.fail("still going:" + going);
 }
 
+namespace {
+
+// The share screen wherever it is, under whatever covers it: among the screens of the window (each
+// one's children and what it presented) or in a popover laid on it.
+SendViewController* shareScreenIn(kit::ViewController* screen) {
+  if (!screen) return nullptr;
+  if (auto* share = dynamic_cast<SendViewController*>(screen)) return share;
+  for (const auto& child : screen->childViewControllers())
+    if (SendViewController* share = shareScreenIn(child.get())) return share;
+  return shareScreenIn(screen->presentedViewController());
+}
+
+SendViewController* shareScreenAnywhere(Walker& w) {
+  if (SendViewController* share = shareScreenIn(w.window().rootViewController())) return share;
+  for (const auto& layer : w.window().subviews())
+    if (kit::Popover* popover = kit::Popover::withLayer(*layer))
+      if (SendViewController* share = shareScreenIn(&popover->contentViewController())) return share;
+  return nullptr;
+}
+
+}  // namespace
+
 std::string shownScreen(Walker& w) {
   kit::ViewController* top = w.topScreen();
   std::string shown = top ? typeid(*top).name() : "none";
@@ -354,7 +377,8 @@ std::string shownScreen(Walker& w) {
   for (kit::ActionSheet* sheet : kit::ActionSheet::visibleSheets()) shown += " + sheet " + sheet->title();
   if (w.shows(Find::byClass("PopoverBackgroundView"))) shown += " + popover";
   if (w.shows(Find::byClass("WebView"))) shown += " + web page";
-  if (auto* share = dynamic_cast<SendViewController*>(top)) shown += ", text \"" + share->textView().text() + "\"";
+  // The share screen's text under any layer too: a key let through to it shows, whatever covers it.
+  if (SendViewController* share = shareScreenAnywhere(w)) shown += ", text \"" + share->textView().text() + "\"";
   if (const WeiboFriendViewCtl* picker = shownPicker(top)) shown += ", ticks " + ticksOf(*picker);
   return shown;
 }

@@ -28,8 +28,10 @@ using burst::Target;
 
 // The share screen from 购物单 with the line typed in it, the text view keeping the keyboard.
 bool shareScreenTyped(Walker& w) {
-  auto* share = burst::toListShare(w) ? w.topAs<SendViewController>() : nullptr;
-  if (!share || !w.tap(share->textView(), "the share screen's text")) return false;
+  if (!burst::toListShare(w)) return false;
+  auto* share = w.topAs<SendViewController>();
+  if (!share) return w.fail("the share screen is not on top");
+  if (!w.tap(share->textView(), "the share screen's text")) return false;
   w.type(burst::kTypedLine);
   return w.waitForStill("the share screen with its line");
 }
@@ -38,7 +40,10 @@ bool shareScreenTyped(Walker& w) {
 // page (QQ空间's).
 kit::View* stripButton(Walker& w, int network) {
   auto* share = w.topAs<SendViewController>();
-  if (!share) return nullptr;
+  if (!share) {
+    w.fail("the share screen is not on top for its strip");
+    return nullptr;
+  }
   kit::View& button = share->networkButton(network);
   const auto touchable = [&] { return kit::simulate::canTouch(button, button.bounds().center()); };
   if (touchable()) return &button;
@@ -49,7 +54,8 @@ kit::View* stripButton(Walker& w, int network) {
 
 // The log-in page a tap on `control` opens, loaded and at rest.
 bool pageFrom(Walker& w, kit::View* control, const std::string& what) {
-  return control && w.tap(*control, what) && w.waitForPageLoaded(what + "'s log-in page") &&
+  if (!control) return w.fail(what + "'s way to its log-in page is not shown");
+  return w.tap(*control, what) && w.waitForPageLoaded(what + "'s log-in page") &&
          w.waitForStill(what + "'s log-in page");
 }
 
@@ -138,7 +144,8 @@ bool dialogShows(Walker& w) {
 // The listening dialog from the voice search's speak button, on its error face (the network off).
 bool listeningDialog(Walker& w) {
   VoiceViewController* voice = voiceShown(w);
-  return voice && w.tap(voice->speakButton(), "the voice search's speak button") &&
+  if (!voice) return w.fail("the voice search is not shown");
+  return w.tap(voice->speakButton(), "the voice search's speak button") &&
          w.waitFor("the listening dialog", [&] { return dialogShows(w); }) && w.waitForStill("the listening dialog");
 }
 
@@ -150,8 +157,10 @@ std::optional<Target> dialogCancel(Walker& w) {
 // The phone's 语音搜索 from 搜索's microphone, its dialog (which listens as the screen opens) closed
 // by its 取消.
 bool phoneVoiceScreen(Walker& w) {
-  auto* shell = burst::toPhoneHome(w) ? dynamic_cast<PTTabBarController*>(w.window().rootViewController()) : nullptr;
-  if (!shell || !w.tap(shell->tabButton(1), "搜索's tab button")) return false;
+  if (!burst::toPhoneHome(w)) return false;
+  auto* shell = dynamic_cast<PTTabBarController*>(w.window().rootViewController());
+  if (!shell) return w.fail("the phone's tab shell is not the window's root");
+  if (!w.tap(shell->tabButton(1), "搜索's tab button")) return false;
   auto* search = w.waitForScreen<SearchViewController>("搜索");
   if (!search || !w.waitForStill("搜索")) return false;
   networkOff();
@@ -166,10 +175,10 @@ bool phoneVoiceScreen(Walker& w) {
 
 // The tablet's voice panel from 搜索's 音, waiting for its speak button.
 bool tabletVoicePanel(Walker& w) {
-  auto* shell =
-      burst::toTabletHome(w) ? dynamic_cast<LeveyTabBarController*>(w.window().rootViewController()) : nullptr;
-  if (!shell || shell->tabBar().buttons().size() < 3 || !w.tap(*shell->tabBar().buttons()[2], "搜索's tab button"))
-    return false;
+  if (!burst::toTabletHome(w)) return false;
+  auto* shell = dynamic_cast<LeveyTabBarController*>(w.window().rootViewController());
+  if (!shell || shell->tabBar().buttons().size() < 3) return w.fail("the tablet's tab bar has no 搜索");
+  if (!w.tap(*shell->tabBar().buttons()[2], "搜索's tab button")) return false;
   auto* search = w.waitForScreen<SearchViewController_ipad>("搜索");
   if (!search || !w.waitForStill("搜索")) return false;
   networkOff();
@@ -192,7 +201,8 @@ std::vector<Layer> phonePageLayers() {
                       burst::toShareSettings,
                       [row = n.row, name = n.name](Walker& w) {
                         auto* screen = w.topAs<ShareViewController>();
-                        return pageFrom(w, screen ? screen->tableView().cellForRow({0, row}) : nullptr, name);
+                        if (!screen) return w.fail("分享设置 is not on top");
+                        return pageFrom(w, screen->tableView().cellForRow({0, row}), name);
                       },
                       pageShows,
                       closedBy(n.close, std::string(n.name) + "'s close")});
@@ -204,7 +214,8 @@ std::vector<Layer> phoneLayers() {
       {"alert over the share screen", burst::putTwoRecipesOnTheList, shareScreenTyped,
        [](Walker& w) {
          auto* share = w.topAs<SendViewController>();
-         return share && w.tap(share->sendButton(), "the share screen's 分享") &&
+         if (!share) return w.fail("the share screen is not on top");
+         return w.tap(share->sendButton(), "the share screen's 分享") &&
                 w.waitFor("the alert", [] { return Walker::alertShown(); }) && w.waitForStill("the alert");
        },
        [](Walker&) { return Walker::alertShown(); }, closedBy(Find::byText("确定"), "the alert's 确定")},

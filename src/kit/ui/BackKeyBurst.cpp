@@ -28,11 +28,6 @@ bool backPressActs(Key key, Clock::TimePoint pressedAt) {
   return k.burst.pressActs({}, secondsOf(pressedAt), false);
 }
 
-bool inBurstThatWentBack(Key key, Clock::TimePoint pressedAt) {
-  const auto found = bursts().find(key);
-  return found != bursts().end() && found->second.burst.wouldDrop(secondsOf(pressedAt));
-}
-
 Clock::TimePoint lastBackPress(Key key) {
   const auto found = bursts().find(key);
   return found == bursts().end() ? Clock::TimePoint{} : found->second.lastPress;

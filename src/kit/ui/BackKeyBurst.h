@@ -2,7 +2,7 @@
 // A press of a back key that closes something (a page, an alert, a panel laid on the window, a
 // screen) uncovers what lay under it, and a quick second press was made before the user saw that: it
 // was aimed where the first one was. So the back keys keep the rule of the mouse's bursts
-// (kit/ui/ClickBurst.h): the presses of one key (Escape, Back, Backspace going back), each within the
+// (kit/ui/ClickBurst.h): the presses of one back key (Escape, Back), each within the
 // desktop's double-click interval of the one before, make a burst, and a press of a burst acts only
 // while the window still shows what it showed at the burst's first press (kit/ui/ScreenChange.h).
 // Whatever the first press closed, and however it closes (at once or on the loop's next turn), one
@@ -18,9 +18,6 @@ namespace kit::keys {
 
 // Whether a press of back key `key` made at `pressedAt` acts; it counts in the key's burst either way.
 bool backPressActs(Key key, Clock::TimePoint pressedAt);
-// Whether a press of `key` at `pressedAt` falls in a burst of it that went back and changed what is
-// shown: Backspace that would now delete in the field the step uncovered is dropped with the burst.
-bool inBurstThatWentBack(Key key, Clock::TimePoint pressedAt);
 // When `key` was last pressed as a back key (the clock's epoch before it ever was).
 Clock::TimePoint lastBackPress(Key key);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <optional>
 #include <vector>
 
 #include "kit/ui/ActionSheet.h"
@@ -106,34 +105,20 @@ void moveFocus(TextField& from, bool forward) {
 
 TextInput* inputTakingKeys() { return focusedInput(); }
 
-namespace {
-// The key whose last press went back, while it is held: its repeats edit nothing the step uncovered.
-std::optional<Key> heldKeyWentBack;
-}  // namespace
-
 void press(Key key, bool repeated) { press(key, repeated, kit::now()); }
 
 void press(Key key, bool repeated, Clock::TimePoint pressedAt) {
-  if (!repeated) heldKeyWentBack.reset();
-  const bool escapeOrBack = key == Key::Escape || key == Key::Back;
-  if (repeated && escapeOrBack) return;
+  const bool backKey = key == Key::Escape || key == Key::Back;
+  if (repeated && backKey) return;
   if (View* choice = choiceInFront()) {
-    // No field takes keys beneath a choice: Backspace is the back key there, as Escape and Back are,
-    // and once it has answered, its repeats delete nothing in the field the answer uncovered.
-    const bool backKey = escapeOrBack || key == Key::Backspace;
-    if (backKey && !repeated && backPressActs(key, pressedAt)) {
-      heldKeyWentBack = key;
-      cancelChoice(*choice);
-    }
+    // No field takes keys beneath a choice; only a back key answers it.
+    if (backKey && backPressActs(key, pressedAt)) cancelChoice(*choice);
     return;
   }
   if (TextInput* input = focusedInput()) {
     switch (key) {
       case Key::Backspace:
-        // A quick second Backspace after one that went back finds the field the step uncovered: it
-        // was aimed where the first was, and deletes nothing.
-        // Nor do the repeats of a held Backspace whose press went back.
-        if (!inBurstThatWentBack(key, pressedAt) && !(repeated && heldKeyWentBack == key)) input->deleteBackward();
+        input->deleteBackward();
         return;
       case Key::Return:
         // A single-line field's return is its action (a search, a send): a held key acts once, while
@@ -167,10 +152,9 @@ void press(Key key, bool repeated, Clock::TimePoint pressedAt) {
         break;  // the field keeps its text; the screen goes back
     }
   }
-  if (repeated) return;  // Backspace with no field to delete in is the back key
-  const bool backKey = escapeOrBack || (key == Key::Backspace && !focusedInput());
+  // Backspace with no field to delete in does nothing: a key that deletes must never close what
+  // holds the text it was meant for.
   if (!backKey || !backPressActs(key, pressedAt)) return;
-  heldKeyWentBack = key;
   ui::goBackFromTop();
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 // Where the keyboard's keys go, the same for the desktop's keys and the tests' simulated ones: an
-// alert or action sheet on screen takes every key (Escape, Back and Backspace, the back keys of a
-// screen no field takes keys on, press its cancel button), as it holds the focus on the device; else the focused text input gets them, unless something covers it
+// alert or action sheet on screen takes every key (Escape and Back press its cancel button), as it
+// holds the focus on the device; else the focused text input gets them, unless something covers it
 // (a page, a panel, a screen or a popover laid over it, a window of its own made key over its
 // window): what covers the window takes the keyboard, and a field beneath gets nothing, so its text is
-// as it was when the cover goes; else Escape, Back and Backspace are the back key, which goes back
-// from what is on top (kit/ui/GoingBack.h), and other keys are dropped.
+// as it was when the cover goes; else Escape and Back are the back key, which goes back from what is
+// on top (kit/ui/GoingBack.h), and other keys are dropped.
+//
+// Backspace deletes in the focused field and does nothing else, anywhere: it is never a back key, so
+// a press meant for a field that has just lost the focus (a return that ended the editing, a cover
+// that came over it) cannot close the screen holding the text. What a screen holds that the user
+// typed outlives any way out of it (kit/ui/Drafts.h).
 //
 // A key held down repeats. A repeat is no new press of the user's: it goes on editing the focused
 // field (Backspace deletes on, a text view's line breaks repeat), but it never acts: it never goes

@@ -1,7 +1,10 @@
 #include "kit/ui/TextField.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
+#include "kit/ui/Drafts.h"
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
 #include "kit/Utf8.h"
@@ -53,7 +56,18 @@ void TextField::setBorderStyle(TextBorderStyle s) {
 
 void TextField::setSecureTextEntry(bool on) {
   secure_ = on;
+  if (on && !draft_.empty()) drafts::forget(std::exchange(draft_, {}));
   setNeedsDisplay();
+}
+
+void TextField::keepDraftAs(std::string name) {
+  if (secure_) return;
+  draft_ = std::move(name);
+  if (std::optional<std::string> kept = drafts::kept(draft_)) setText(std::move(*kept));
+}
+
+void TextField::userChangedText() {
+  if (!draft_.empty()) drafts::keep(draft_, text_);
 }
 
 // ---- focus ------------------------------------------------------------------------------------
@@ -110,6 +124,7 @@ void TextField::clear() {
   if (text_.empty()) return;
   text_.clear();
   caret_ = 0;
+  userChangedText();
   sendActions(ControlEvent::EditingChanged);
   setNeedsDisplay();
 }
@@ -124,6 +139,7 @@ bool TextField::replace(TextRange range, const std::string& replacement) {
   const std::size_t to = utf8Offset(text_, range.location + range.length);
   text_.replace(from, to - from, replacement);
   caret_ = range.location + utf8Length(replacement);
+  userChangedText();
   sendActions(ControlEvent::EditingChanged);
   setNeedsDisplay();
   return true;

@@ -86,8 +86,14 @@ class TextField : public Control, public TextInput {
     clearMode_ = m;
     setNeedsDisplay();
   }
+  // A secure field shows stars, gives nothing to Copy or Cut and keeps no draft (turned secure, it
+  // drops the one it kept).
   void setSecureTextEntry(bool on);
   bool isSecureTextEntry() const { return secure_; }
+  // The text the user types here outlives the screen as the draft `name` (kit/ui/Drafts.h): the field
+  // shows the draft kept under that name, if any, and keeps each change the user makes. Never for a
+  // secure field.
+  void keepDraftAs(std::string name);
   void setKeyboardType(KeyboardType k) { keyboard_ = k; }
   KeyboardType keyboardType() const { return keyboard_; }
   void setReturnKeyType(ReturnKeyType r) { returnKey_ = r; }
@@ -128,6 +134,8 @@ class TextField : public Control, public TextInput {
 
  private:
   bool replace(TextRange range, const std::string& replacement);
+  // The user changed the text: the draft it keeps, if any, follows.
+  void userChangedText();
   Rect clearButtonRect() const;
   bool showsClearButton() const;
   // The text as drawn (stars for secure text, the composing text at the caret) and the caret's byte
@@ -141,6 +149,7 @@ class TextField : public Control, public TextInput {
   std::string text_;
   std::string marked_;
   std::string placeholder_;
+  std::string draft_;             // the name of the draft the text is kept as; empty for none
   Font font_ = Font::system(12);  // the platform's default for fields
   Color textColor_ = Color::black();
   TextAlignment alignment_ = TextAlignment::Left;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
+#include "kit/ui/Drafts.h"
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/TextLayout.h"
@@ -128,6 +131,12 @@ void TextView::replaceAtCaret(std::size_t removeBefore, const std::string& repla
   caret_ = caret_ - removeBefore + utf8Length(replacement);
   setNeedsDisplay();
   if (auto* d = delegate_.get()) d->textViewDidChange(*this);
+  if (!draft_.empty()) drafts::keep(draft_, text_);
+}
+
+void TextView::keepDraftAs(std::string name) {
+  draft_ = std::move(name);
+  if (std::optional<std::string> kept = drafts::kept(draft_)) setText(std::move(*kept));
 }
 
 void TextView::insertText(const std::string& text) {

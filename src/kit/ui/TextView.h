@@ -43,6 +43,10 @@ class TextView : public View, public TextInput {
 
   const std::string& text() const { return text_; }
   void setText(std::string text);  // no delegate call (a program's change)
+  // The text the user types here outlives the screen as the draft `name` (kit/ui/Drafts.h): the view
+  // shows the draft kept under that name, if any, and keeps the text as each change of the user's
+  // leaves it (after the delegate's textViewDidChange, which may cut it).
+  void keepDraftAs(std::string name);
   // The text's length in UTF-16 code units, as the platform counts it (an emoji counts 2).
   std::size_t utf16Length() const;
   // The caret, in code points from the start (becoming first responder puts it at the end).
@@ -93,6 +97,7 @@ class TextView : public View, public TextInput {
   Guarded<TextViewDelegate> delegate_;
   std::string text_;
   std::string marked_;
+  std::string draft_;  // the name of the draft the text is kept as; empty for none
   Font font_ = Font::system(12);
   Color textColor_ = Color::black();
   bool editable_ = true;

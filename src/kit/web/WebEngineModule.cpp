@@ -9,16 +9,20 @@
 #include "kit/web/ClosedRoomScript.h"
 #include "kit/web/EngineDoor.h"
 
+#include <QAction>
 #include <QAuthenticator>
 #include <QChildEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QNetworkCookie>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
@@ -226,6 +230,61 @@ class BackButtonHandOver final : public QObject {
   QPointer<QWebEnginePage> page_;
 };
 
+// ---- the page's menu ----
+// The menu a right click (or the keyboard's menu key) opens on a page is the app's. The engine's own
+// would go back and forward, reload (a page a log-in form answered is sent again), save the page or
+// show its source (the page's secrets on disk or on screen), in English, and where the pointer is,
+// past the phone's window. What the page allows of editing at that point (cut, copy, paste, select
+// all) is all it offers, in Chinese, laid inside the app's window; with none of them, no menu opens.
+class PageView final : public QWebEngineView {
+ public:
+  explicit PageView(QWidget* parent) : QWebEngineView(parent) {}
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    QWebEngineContextMenuRequest* asked = lastContextMenuRequest();
+    QWebEnginePage* shown = page();
+    if (!asked || !shown) return;
+    const QWebEngineContextMenuRequest::EditFlags can = asked->editFlags();
+    const struct {
+      QWebEngineContextMenuRequest::EditFlag flag;
+      const char* title;
+      QWebEnginePage::WebAction action;
+    } entries[] = {{QWebEngineContextMenuRequest::CanCut, "剪切", QWebEnginePage::Cut},
+                   {QWebEngineContextMenuRequest::CanCopy, "复制", QWebEnginePage::Copy},
+                   {QWebEngineContextMenuRequest::CanPaste, "粘贴", QWebEnginePage::Paste},
+                   {QWebEngineContextMenuRequest::CanSelectAll, "全选", QWebEnginePage::SelectAll}};
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto& entry : entries) {
+      if (!(can & entry.flag)) continue;
+      QAction* item = menu->addAction(QString::fromUtf8(entry.title));
+      QObject::connect(item, &QAction::triggered, shown,
+                       [shown, action = entry.action] { shown->triggerAction(action); });
+    }
+    if (menu->isEmpty()) {
+      delete menu;
+      return;
+    }
+    menu->popup(insideWindow(event->globalPos(), menu->sizeHint()));
+  }
+
+ private:
+  // Where a menu of `size` opening at `at` lies wholly in the app's window: beside the pointer where
+  // it fits, else on the pointer's other side, else against the window's edge.
+  QPoint insideWindow(QPoint at, QSize size) const {
+    const QWidget* own = window();
+    const QRect area(own->mapToGlobal(QPoint(0, 0)), own->size());
+    const auto place = [](int from, int extent, int low, int high) {
+      if (from + extent <= high) return std::max(from, low);
+      if (from - extent >= low) return from - extent;
+      return std::max(low, high - extent);
+    };
+    return {place(at.x(), size.width(), area.left(), area.left() + area.width()),
+            place(at.y(), size.height(), area.top(), area.top() + area.height())};
+  }
+};
+
 // The app's own script in every frame of a page, before any of the page's (kit/web/ClosedRoomScript.h).
 QWebEngineScript closedRoom() {
   QWebEngineScript script;
@@ -370,7 +429,7 @@ class EnginePage final : public QWebEnginePage, public Page {
   }
 
   NativeWidget* makeWidget(NativeWidget* parent) override {
-    auto* view = new QWebEngineView(reinterpret_cast<QWidget*>(parent));
+    auto* view = new PageView(reinterpret_cast<QWidget*>(parent));
     view->setPage(this);
     new BackButtonHandOver(*view, *this);  // the view's child
     return reinterpret_cast<NativeWidget*>(static_cast<QWidget*>(view));

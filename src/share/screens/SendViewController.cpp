@@ -9,6 +9,7 @@
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Drafts.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
@@ -107,6 +108,7 @@ void SendViewController::viewDidLoad() {
 
 void SendViewController::setDefaultValue() {
   textView_->setText(kDefaultText);
+  textView_->keepDraftAs(kDraftName);
   if (!originalImage_.isNull()) showDefaultImage(originalImage_);
 }
 
@@ -220,6 +222,9 @@ void SendViewController::onResp(const kit::Notification& note) {
   if (answer && *answer && (*answer)->errCode == 0) {
     shareInfo_.at(kWeixin).sharing = false;
     showRecord(kWeixin);
+    // WeChat alone was picked: the text is out.
+    if (!selected(kTencent) && !selected(kSina) && !selected(kVanu) && !selected(kQZone))
+      kit::drafts::forget(kDraftName);
   }
   send();
 }
@@ -309,8 +314,10 @@ bool SendViewController::sendBackground() {
 void SendViewController::queueWithoutScreen() {
   if (!selected(kTencent) && !selected(kSina) && !selected(kVanu) && !selected(kQZone)) return;
   // Nobody watches the job: the queue tells its end (the status-bar notice, or the failure alert).
-  if (std::shared_ptr<SendBlogInfo> job = buildJob())
+  if (std::shared_ptr<SendBlogInfo> job = buildJob()) {
     SendBlogOperationQueue::sharedInstance().addOperation(std::make_shared<SendBlogOperation>(job->uuid, job));
+    kit::drafts::forget(kDraftName);
+  }
 }
 
 void SendViewController::sendBlogOperationQueueResult(const kit::Notification& note) {
@@ -323,6 +330,7 @@ void SendViewController::sendBlogOperationQueueResult(const kit::Notification& n
     // opener may lift the screen off the window first (a recipe screen takes the window's top
     // views): the cover steps aside for that and comes back over a screen that stays.
     phase_ = SendPhase::Sent;
+    kit::drafts::forget(kDraftName);
     kit::ProgressHud::dismissWithSuccess(kSentText);
     cover_.uncover();
     if (auto* d = delegate_.get()) d->sendViewDidSend(true);
@@ -375,6 +383,8 @@ void SendViewController::goBack() {
 }
 
 void SendViewController::leaveScreen() {
+  // A text handed to the queue is the queue's: it posts it, or keeps the job among its failed ones
+  // and says so; the screen's next opening starts afresh.
   switch (phase_) {
     case SendPhase::HandingToWeixin:
       // The other networks need not wait for WeChat any more; its silence is still told.
@@ -386,6 +396,7 @@ void SendViewController::leaveScreen() {
       break;
     case SendPhase::Sending:
       kit::ProgressHud::dismiss();
+      kit::drafts::forget(kDraftName);
       break;
     case SendPhase::Idle:
     case SendPhase::Sent:

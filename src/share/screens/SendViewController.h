@@ -70,6 +70,9 @@ class SendViewController : public kit::ViewController,
  public:
   static constexpr const char* kNibName = "SendViewController";
   static constexpr const char* kDefaultText = "食材准备好了，我开始Lumora，喊你回家吃饭啦！";
+  // The draft the text is kept as (kit/ui/Drafts.h) until it is posted: whichever way the screen is
+  // left, its next opening shows what was typed.
+  static constexpr const char* kDraftName = "share.text";
   static constexpr const char* kWeixinTitle = "Lumora，只为最懂心意的人";
   static constexpr const char* kSendingStatus = "发送中...";
   static constexpr const char* kSentText = "发送成功";

@@ -8,6 +8,7 @@
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Drafts.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Pictures.h"
@@ -210,6 +211,7 @@ std::shared_ptr<kit::TextField> BlogQuickSendViewController::makeField(const kit
   if (tag == kNameFieldTag) {
     field->setPlaceholder("用户名/Email/VANU号");
     field->setReturnKeyType(kit::ReturnKeyType::Next);
+    field->keepDraftAs(kNameDraft);
   } else {
     field->setPlaceholder("密码");
     field->setSecureTextEntry(true);
@@ -373,6 +375,7 @@ bool BlogQuickSendViewController::panelShows() { return isViewLoaded() && view()
 void BlogQuickSendViewController::tellLoggedInAlone(const kit::Guarded<BlogQuickSendViewDelegate>& delegate,
                                                     const std::string& userId) {
   // The log-in stored itself; whoever opened the composer still hears of it, if it is there.
+  kit::drafts::forget(kNameDraft);
   if (auto* d = delegate.get()) d->vanuDidLogin(userId);
   SendBlogOperationQueue::sharedInstance().setCustomStatusBar(kLoggedInAlone);
 }
@@ -406,6 +409,7 @@ void BlogQuickSendViewController::vanuLoginSuccess(const std::string& userId) {
     return removeMe();
   }
   // The log-in itself stored the user and the community account.
+  kit::drafts::forget(kNameDraft);
   if (auto* d = delegate_.get()) d->vanuDidLogin(userId);
   for (auto* field : {nameField_.get(), passwordField_.get()})
     if (field) field->resignFirstResponder();

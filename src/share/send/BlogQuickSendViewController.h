@@ -67,6 +67,9 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   // Chooser items, by tag.
   enum ItemTag : int { kItemVanu = 1, kItemSina, kItemTencent, kItemQZone, kItemWeixin, kItemCancel };
   // The community log-in panel's views.
+  // The draft the log-in's name is kept as until a log-in succeeds (kit/ui/Drafts.h): whichever way
+  // the panel is left, its next opening shows the name typed; the password is never kept.
+  static constexpr const char* kNameDraft = "vanu.login.name";
   static constexpr int kTitleTag = 102, kNameFieldTag = 1000, kPasswordFieldTag = 1001, kLoginButtonTag = 202,
                        kLoginSpinnerTag = 203, kCloseButtonTag = 401;
   static constexpr double kTabletWidth = 540, kTabletHeight = 404;

@@ -4,7 +4,8 @@
 // interval goes back again, and a burst that changes nothing on screen takes every press. A burst is
 // measured from its first press, so a steady rhythm steps once each burst. And what covers the
 // window takes the keyboard (kit/ui/Keys.h): a field beneath a layer keeps its text through whatever
-// is typed or pressed over the layer, and each burst of a back key closes one layer.
+// is typed or pressed over the layer, and each burst of a back key closes one layer; Backspace is no
+// back key anywhere.
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ class BackKeyBurstTest : public uitest::UiTest {
   // time, which an earlier test's stepped presses may lie ahead of.
   void stepPastEveryBurst() {
     testsupport::stepPastDoubleClick(clock_);
-    for (keys::Key key : {keys::Key::Escape, keys::Key::Back, keys::Key::Backspace}) {
+    for (keys::Key key : {keys::Key::Escape, keys::Key::Back}) {
       const auto burstEnds = keys::lastBackPress(key) + doubleClickInterval() + milliseconds(1);
       if (burstEnds > now()) clock_.advance(std::chrono::duration_cast<milliseconds>(burstEnds - now()));
     }
@@ -165,9 +166,8 @@ TEST_F(BackKeyBurstTest, ASteadyRhythmGoesAStepEachBurst) {
 
 // Every kind of layer that covers a screen (a page laid on the window, a screen presented over it, a
 // window of its own made key, a popover), crossed with what a user types or presses over it: the field
-// beneath, focused before the layer came, keeps its text, and each burst of a back key closes the
-// layer alone, never the screen beneath as well (a quick second Backspace finds the field uncovered
-// and deletes nothing).
+// beneath, focused before the layer came, keeps its text, Backspace (no field taking it) leaves the
+// layer up, and each burst of a back key closes the layer alone, never the screen beneath as well.
 TEST_F(BackKeyBurstTest, WhatCoversAFieldTakesTheKeyboard) {
   struct Layer {
     const char* name;
@@ -251,9 +251,9 @@ TEST_F(BackKeyBurstTest, WhatCoversAFieldTakesTheKeyboard) {
          simulate::typeText("ZZ");
        },
        false},
-      {"Backspace twice at 100 ms", pressedApart(&simulate::pressBackspace, 2, milliseconds(100)), true},
-      {"Backspace twice at 300 ms", pressedApart(&simulate::pressBackspace, 2, milliseconds(300)), true},
-      {"Backspace held", held, true},
+      {"Backspace twice at 100 ms", pressedApart(&simulate::pressBackspace, 2, milliseconds(100)), false},
+      {"Backspace twice at 300 ms", pressedApart(&simulate::pressBackspace, 2, milliseconds(300)), false},
+      {"Backspace held", held, false},
       {"Escape once", pressedApart(&simulate::pressEscape, 1, {}), true},
       {"Escape twice at 100 ms", pressedApart(&simulate::pressEscape, 2, milliseconds(100)), true},
       {"Escape twice at 300 ms", pressedApart(&simulate::pressEscape, 2, milliseconds(300)), true},
@@ -289,6 +289,104 @@ TEST_F(BackKeyBurstTest, WhatCoversAFieldTakesTheKeyboard) {
       popover.reset();
       ownWindow.reset();
       field->resignFirstResponder();
+      window().setRootViewController(nullptr);
+    }
+  }
+}
+
+// Backspace deletes in a field and does nothing else: with no field taking keys it is no back key,
+// whatever is on top (a screen pushed or presented, one with a way back or a mode of its own, a view
+// laid on the window, a popover, an alert), once, in a burst or held; Escape still goes back there.
+TEST_F(BackKeyBurstTest, BackspaceIsNeverTheBackKey) {
+  std::unique_ptr<Popover> popover;
+  int named = 0;
+  struct OnTop {
+    const char* name;
+    // Lays it over a stack of three screens; answers whether it still shows.
+    std::function<std::function<bool()>(NavigationController&)> lay;
+  };
+  const OnTop onTop[] = {
+      {"a pushed screen",
+       [](NavigationController& nav) {
+         return std::function<bool()>([&nav] { return nav.viewControllers().size() == 3; });
+       }},
+      {"a presented screen",
+       [](NavigationController& nav) {
+         nav.presentViewController(std::make_shared<ViewController>(), false);
+         return std::function<bool()>([&nav] { return nav.presentedViewController() != nullptr; });
+       }},
+      {"a screen with its own way back",
+       [&](NavigationController& nav) {
+         keys::onBackKey(*nav.topViewController(), [&] { ++named; });
+         return std::function<bool()>([&] { return named == 0; });
+       }},
+      {"a screen in a mode the back key ends",
+       [&](NavigationController& nav) {
+         keys::onBackKeyWhile(
+             *nav.topViewController(), [] { return true; }, [&] { ++named; });
+         return std::function<bool()>([&] { return named == 0; });
+       }},
+      {"a view laid on the window",
+       [&](NavigationController&) {
+         std::weak_ptr<View> layer = layerClosedByBackKey(false);
+         return std::function<bool()>([layer] { return layer.lock() && layer.lock()->window(); });
+       }},
+      {"a popover",
+       [&](NavigationController& nav) {
+         auto content = std::make_shared<ViewController>();
+         popover = std::make_unique<Popover>(content);
+         popover->setPopoverContentSize({200, 150});
+         popover->presentPopoverFromRect({100, 100, 10, 10}, nav.view(), PopoverArrowDirection::Any, false);
+         return std::function<bool()>([content] { return content->isViewLoaded() && content->view().window(); });
+       }},
+      {"an alert",
+       [](NavigationController&) {
+         AlertView::make("提示", "确定清除缓存？", nullptr, "取消", {"确定"})->show();
+         return std::function<bool()>([] { return !AlertView::visibleAlerts().empty(); });
+       }},
+  };
+  const struct {
+    const char* name;
+    std::function<void()> press;
+  } presses[] = {
+      {"once", [] { simulate::pressBackspace(); }},
+      {"three times at 100 ms",
+       [this] {
+         for (int i = 0; i < 3; ++i) {
+           if (i > 0) clock_.advance(milliseconds(100));
+           simulate::pressBackspace();
+           processEvents();
+         }
+       }},
+      {"held",
+       [] {
+         keys::press(keys::Key::Backspace, false, now());
+         for (int i = 0; i < 10; ++i) keys::press(keys::Key::Backspace, true, now());
+       }},
+  };
+  for (const OnTop& top : onTop) {
+    for (const auto& p : presses) {
+      SCOPED_TRACE(std::string(top.name) + ", Backspace " + p.name);
+      named = 0;
+      auto nav = threeScreens();
+      const std::function<bool()> shows = top.lay(*nav);
+      simulate::layoutAll();
+      ASSERT_TRUE(shows());
+      stepPastEveryBurst();
+      p.press();
+      processEvents();
+      EXPECT_TRUE(shows()) << "Backspace took it away";
+      EXPECT_EQ(nav->viewControllers().size(), 3u);
+      // Escape is still the back key there.
+      testsupport::stepPastDoubleClick(clock_);
+      simulate::pressEscape();
+      processEvents();
+      EXPECT_FALSE(shows()) << "Escape leaves it";
+      for (const auto& alert : AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+      if (nav->presentedViewController()) nav->dismissViewController(false);
+      for (const auto& laid : std::vector(window().subviews()))
+        if (laid.get() != &nav->view()) laid->removeFromSuperview();
+      popover.reset();
       window().setRootViewController(nullptr);
     }
   }

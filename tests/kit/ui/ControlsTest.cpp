@@ -10,6 +10,7 @@
 #include "kit/NotificationCenter.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/ActivityIndicator.h"
+#include "kit/ui/Drafts.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/ImageView.h"
@@ -21,6 +22,7 @@
 #include "kit/ui/SearchBar.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/Toast.h"
 #include "support/Spin.h"
 
@@ -222,6 +224,79 @@ TEST_F(ControlsTest, ALongTextScrollsInItsFieldSoTheCaretStaysInView) {
   EXPECT_EQ(field->text(), "番");
   EXPECT_LT(field->caretRect().x(), field->frame().x() + 30) << "a short text starts at the field's start";
   EXPECT_GT(field->caretRect().x(), start.x());
+}
+
+// What the user types in a field that keeps a draft outlives the field: a field made again under the
+// same name shows it in place of the text it was made with. Only the user's changes count (a
+// program's setText keeps nothing), emptying the field or its clear button forgets the draft, and so
+// does the screen saying the text went out; a secure field keeps nothing, and a field turned secure
+// drops what it kept.
+TEST_F(ControlsTest, TypedTextOutlivesItsFieldAsADraft) {
+  const auto remade = [&](bool secure = false) {
+    for (const auto& laid : std::vector(window().subviews())) laid->removeFromSuperview();
+    auto field = std::make_shared<TextField>(Rect{10, 100, 300, 31});
+    field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    field->setSecureTextEntry(secure);
+    field->setText("默认");
+    field->keepDraftAs("form.name");
+    window().addSubview(field);
+    return field;
+  };
+  auto field = remade();
+  ASSERT_TRUE(simulate::tap(*field));
+  simulate::typeText("番茄");
+  field->setText("程序改的");
+  EXPECT_EQ(remade()->text(), "默认番茄") << "the user's text, not the program's";
+
+  const struct {
+    const char* name;
+    std::function<void(TextField&)> then;
+    std::string shown;  // by the field made next
+  } cases[] = {
+      {"typed on", [](TextField&) { simulate::typeText("炒蛋"); }, "默认番茄炒蛋"},
+      {"emptied by Backspace",
+       [](TextField&) {
+         for (int i = 0; i < 4; ++i) simulate::pressBackspace();
+       },
+       "默认"},
+      {"cleared by its button", [](TextField& f) { f.clear(); }, "默认"},
+      {"sent", [](TextField&) { drafts::forget("form.name"); }, "默认"},
+      {"turned secure", [](TextField& f) { f.setSecureTextEntry(true); }, "默认"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    drafts::keep("form.name", "默认番茄");
+    field = remade();
+    ASSERT_TRUE(simulate::tap(*field));
+    c.then(*field);
+    EXPECT_EQ(remade()->text(), c.shown);
+  }
+
+  drafts::forgetAll();
+  field = remade(true);
+  ASSERT_TRUE(simulate::tap(*field));
+  simulate::typeText("secret");
+  EXPECT_EQ(drafts::kept("form.name"), std::nullopt) << "a password is never kept";
+
+  // A text view keeps its text as the delegate's change leaves it (a limit cuts it).
+  struct Cutting : TextViewDelegate {
+    const LifeGuard& lifeGuard() const { return guard; }
+    void textViewDidChange(TextView& view) override {
+      if (view.text().size() > 6) view.setText(view.text().substr(0, 6));
+    }
+    LifeGuard guard;
+  } cutting;
+  for (const auto& laid : std::vector(window().subviews())) laid->removeFromSuperview();
+  auto view = std::make_shared<TextView>(Rect{10, 100, 300, 80});
+  view->setDelegate(&cutting);
+  view->keepDraftAs("share.text");
+  window().addSubview(view);
+  ASSERT_TRUE(simulate::tap(*view));
+  simulate::typeText("番茄炒蛋");
+  auto next = std::make_shared<TextView>(Rect{10, 100, 300, 80});
+  next->setText("默认");
+  next->keepDraftAs("share.text");
+  EXPECT_EQ(next->text(), "番茄");
 }
 
 TEST_F(ControlsTest, FocusMovingBetweenFieldsKeepsTheKeyboardUp) {

@@ -341,22 +341,26 @@ TEST_F(ScreenHostTest, BackButtonClicksMadeBackToBackEachGoBack) {
   window().setRootViewController(nullptr);
 }
 
-// A key held down repeats, and a repeat is no new press: Escape, the Back key and Backspace with no
-// field to delete in go back one screen however long they are held, whether or not Qt marked the
-// repeats (a busy loop reads a repeat's release before its press has come, and then marks neither).
-// An alert in front takes the press, and its repeats go no further; in a field, a held Backspace
-// deletes on.
+// A key held down repeats, and a repeat is no new press: Escape and the Back key go back one screen
+// however long they are held, whether or not Qt marked the repeats (a busy loop reads a repeat's
+// release before its press has come, and then marks neither); Backspace with no field to delete in
+// goes nowhere. An alert in front takes the press, and its repeats go no further; in a field, a held
+// Backspace deletes on.
 TEST_F(ScreenHostTest, AHeldKeyGoesBackOnce) {
   pages_->removeFromSuperview();
   testsupport::InstalledTestClock clock;
-  const std::pair<int, QString> backKeys[] = {{Qt::Key_Escape, "\x1b"}, {Qt::Key_Back, {}}, {Qt::Key_Backspace, "\b"}};
-  for (const auto& [code, text] : backKeys) {
+  const struct {
+    int code;
+    QString text;
+    std::size_t left;  // screens left on the stack of four
+  } heldKeys[] = {{Qt::Key_Escape, "\x1b", 3}, {Qt::Key_Back, {}, 3}, {Qt::Key_Backspace, "\b", 4}};
+  for (const auto& [code, text, left] : heldKeys) {
     for (bool marked : {true, false}) {
       SCOPED_TRACE(std::to_string(code) + (marked ? ", repeats marked" : ", repeats not marked"));
       auto nav = stackOf(4);
       testsupport::stepPastDoubleClick(clock);  // each hold a press of its own
       holdKey(code, text, 5, marked);
-      EXPECT_EQ(nav->viewControllers().size(), 3u);
+      EXPECT_EQ(nav->viewControllers().size(), left);
     }
   }
 

@@ -265,16 +265,16 @@ TEST_F(SimulateTest, KeysGoToTheAlertInFrontNotToTheFieldBehindIt) {
   EXPECT_EQ(field->text(), "番茄");
   EXPECT_EQ(field->markedText(), "");
   EXPECT_EQ(answered, -1);
-  // Escape answers it with its cancel button, and so does Backspace, the field beneath taking no
-  // keys while the alert is up (it deletes nothing there); then the keys reach the field again.
-  for (auto answer : {&simulate::pressEscape, &simulate::pressBackspace}) {
-    if (AlertView::visibleAlerts().empty()) alert->show();
-    answered = -1;
-    answer();
-    EXPECT_EQ(answered, 0);
-    EXPECT_TRUE(AlertView::visibleAlerts().empty());
-    EXPECT_EQ(field->text(), "番茄");
-  }
+  // Backspace neither answers it nor deletes in the field beneath, which takes no keys while the
+  // alert is up; Escape answers it with its cancel button; then the keys reach the field again.
+  simulate::pressBackspace();
+  EXPECT_EQ(answered, -1);
+  EXPECT_EQ(AlertView::visibleAlerts().size(), 1u);
+  EXPECT_EQ(field->text(), "番茄");
+  simulate::pressEscape();
+  EXPECT_EQ(answered, 0);
+  EXPECT_TRUE(AlertView::visibleAlerts().empty());
+  EXPECT_EQ(field->text(), "番茄");
   simulate::typeText("蛋");
   EXPECT_EQ(field->text(), "番茄蛋");
 }
@@ -292,8 +292,8 @@ TEST_F(SimulateTest, TheBackKeyLeavesTheScreenOnTopThatAsksForIt) {
   simulate::pressEscape();
   keys::onBackKey(*inner, [&] { left.push_back("inner"); });
   simulate::pressBack();
-  simulate::pressBackspace();  // no field has the focus: Backspace is the back key too
-  EXPECT_EQ(left, (std::vector<std::string>{"outer", "inner", "inner"}));
+  simulate::pressBackspace();  // no field has the focus: Backspace deletes nothing and leaves nothing
+  EXPECT_EQ(left, (std::vector<std::string>{"outer", "inner"}));
 
   // In a field Backspace deletes; the alert in front takes Escape for itself.
   auto field = std::make_shared<TextField>(Rect{10, 100, 300, 31});
@@ -305,7 +305,7 @@ TEST_F(SimulateTest, TheBackKeyLeavesTheScreenOnTopThatAsksForIt) {
   auto alert = AlertView::make("提示", "", nullptr, "取消");
   alert->show();
   simulate::pressEscape();
-  EXPECT_EQ(left.size(), 3u);
+  EXPECT_EQ(left.size(), 2u);
   EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }
 

@@ -8,6 +8,7 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Drafts.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Responder.h"
 #include "kit/ui/Toast.h"
@@ -37,6 +38,7 @@ void UiStateTest::SetUp() {
   kit::ActionSheet::clearAnswers();
   kit::ActionSheet::clearShownLog();
   kit::ProgressHud::clearFinishedLog();
+  kit::drafts::forgetAll();
   kit::Application::shared()->setStatusBarHidden(false);
   screensBefore_.clear();
   for (const std::string& name : kit::ScreenFactory::names()) screensBefore_[name] = kit::ScreenFactory::maker(name);

@@ -2,7 +2,7 @@
 // The fixtures of every test that shows screens, on the one kit::Application of the test program
 // (made in main before anything else of the kit).
 //   UiStateTest: a fresh home and the kit's UI state reset around each test: instant animations,
-//     no queued alert or sheet answers, empty shown-logs, the status bar shown; afterwards no first
+//     no queued alert or sheet answers, empty shown-logs, no drafts kept, the status bar shown; afterwards no first
 //     responder, no alert, sheet or progress overlay left on screen, and the screen registrations
 //     the test made (kit::ScreenFactory) removed again. Tests whose screens make their own window
 //     (the app's) derive from it.

@@ -6,6 +6,11 @@
 
 #include <httplib.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QStringList>
+
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +21,8 @@
 #include "kit/CookieStore.h"
 #include "kit/Files.h"
 #include "kit/Image.h"
+#include "kit/qt/ui/ScreenHost.h"
+#include "kit/qt/ui/WidgetInput.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/ScreenGrab.h"
 #include "kit/ui/UiFixture.h"
@@ -536,6 +543,50 @@ TEST_F(WebViewTest, APageDrawsOnTheDisplayAndGoesWithItsView) {
       << "seen " << pixelsShownOfColour(shot, kPageColour) << " pixels of the page's colour";
   web_->removeFromSuperview();
   ASSERT_TRUE(spinUntil([&] { return pixelsShownOfColour(shot, kPageColour) == 0; }, kPageWait));
+}
+
+// The page's menu is the app's: a right click on a page, on its text or in its field, near the
+// window's corner, opens a menu that offers editing alone (no going back, reloading, saving or
+// showing the source), in Chinese, laid wholly inside the app's window.
+TEST_F(WebViewTest, ThePagesMenuOffersEditingAloneInChineseInsideTheWindow) {
+  if (kit::ui::platformIsOffscreen()) GTEST_SKIP() << "only a real display shows the page and its menu";
+  window().addSubview(web_);
+  web_->loadHtmlString(
+      "<html><body style='margin:0'><input value='cook' style='position:absolute; left:0; top:0;"
+      " width:320px; height:200px; border:0'><p style='position:absolute; top:200px'>食谱</p>"
+      "</body></html>",
+      "http://localhost/");
+  ASSERT_TRUE(spinUntil([&] { return recorder_.finished == 1 && web_->showsNativePage(); }, kPageWait));
+  QWidget* host = kit::ui::ScreenHost::instance();
+  ASSERT_NE(host, nullptr);
+  const QStringList editing = {"剪切", "复制", "粘贴", "全选"};
+  const QRect inside(host->mapToGlobal(QPoint(0, 0)), host->size());
+  const struct {
+    const char* name;
+    QPoint at;  // the desktop window's pixels are its points
+  } clicks[] = {{"the page's text", {310, 390}}, {"the page's field", {310, 190}}};
+  for (const auto& click : clicks) {
+    SCOPED_TRACE(click.name);
+    QWidget* shown = host->childAt(click.at);
+    ASSERT_NE(shown, nullptr) << "no page under the pointer";
+    QWidget* input = shown->focusProxy() ? shown->focusProxy() : shown;
+    kit::ui::clickWidget(*input, input->mapFrom(host, click.at), Qt::RightButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
+                          kPageWait))
+        << "no menu opened";
+    QStringList entries;
+    for (const QAction* action : menu->actions())
+      if (!action->isSeparator()) entries << action->text();
+    EXPECT_FALSE(entries.isEmpty());
+    for (const QString& entry : entries) EXPECT_TRUE(editing.contains(entry)) << entry.toStdString();
+    EXPECT_TRUE(entries.contains("全选")) << entries.join(",").toStdString();
+    EXPECT_TRUE(inside.contains(menu->geometry()))
+        << "the menu at " << menu->geometry().x() << "," << menu->geometry().y() << " " << menu->geometry().width()
+        << "x" << menu->geometry().height() << " past the window " << inside.width() << "x" << inside.height();
+    menu->close();
+    ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() == nullptr; }, kPageWait));
+  }
 }
 
 // Pages opened and closed one after another on the desktop window: each web view shows its page

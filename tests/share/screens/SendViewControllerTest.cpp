@@ -26,6 +26,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/BackKeyBurst.h"
+#include "kit/ui/Drafts.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/PressHold.h"
 #include "kit/ui/ScreenChange.h"
@@ -584,6 +585,100 @@ TEST_F(SendViewControllerTest, TypingPastTheLimitIsCutAndTheReturnKeyEndsEditing
   EXPECT_FALSE(screen.textView().isEditing());
   EXPECT_EQ(screen.textView().text(), repeat("字", 139));
   EXPECT_EQ(WeiboShared::sharedData().content(), repeat("字", 139));
+}
+
+// What was typed on the share screen is there at its next opening, whichever way the screen was left
+// (Escape, the mouse's back button, its ×), until it is posted; Return then Backspace, with the
+// caret gone from the text, leaves the screen as it was.
+TEST_F(SendViewControllerTest, TheTypedTextIsThereAtTheNextOpeningUntilItIsPosted) {
+  logInToVanu();
+  const struct {
+    const char* name;
+    std::function<void(Screen&)> leave;
+  } ways[] = {
+      {"Escape", [](Screen&) { kit::simulate::pressEscape(); }},
+      {"the back button", [](Screen&) { kit::simulate::pressBack(); }},
+      {"its ×",
+       [](Screen& s) { EXPECT_TRUE(kit::simulate::tap(*s.navigationItem().leftBarButtonItem()->customView())); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    kit::drafts::forget(Screen::kDraftName);
+    Screen& screen = openShareScreen();
+    ASSERT_TRUE(kit::simulate::tap(screen.textView()));
+    kit::simulate::typeText("今晚吃红烧肉");
+    const std::string typed = screen.textView().text();
+    ASSERT_EQ(typed, std::string(Screen::kDefaultText) + "今晚吃红烧肉");
+    kit::simulate::pressReturn();
+    ASSERT_FALSE(screen.textView().isEditing());
+    const kit::ViewController* shown = list_->presentedViewController();
+    kit::simulate::pressBackspace();
+    kit::processEvents();
+    ASSERT_EQ(list_->presentedViewController(), shown) << "Backspace closed the screen";
+    EXPECT_EQ(screen.textView().text(), typed);
+    way.leave(screen);
+    ASSERT_TRUE(spinUntil([&] { return !list_->presentedViewController(); }));
+    EXPECT_EQ(openShareScreen().textView().text(), typed);
+    list_->dismissViewController(false);
+  }
+  // Posted: the next opening starts afresh.
+  Screen& screen = openShareScreen();
+  EXPECT_NE(screen.textView().text(), Screen::kDefaultText);
+  tapSend();
+  ASSERT_TRUE(sentAndClosed());
+  EXPECT_EQ(vanuPosts().size(), 1u);
+  EXPECT_EQ(openShareScreen().textView().text(), Screen::kDefaultText);
+}
+
+// On the tablet's panel too: what was typed is there at the panel's next opening, whichever way it
+// was closed (Escape, the back button, its ×, a tap beside it).
+TEST_F(SendViewControllerTest, OnTheTabletTheTypedTextIsThereAtThePanelsNextOpening) {
+  app().setOptions({.idiom = kit::Idiom::Tablet});
+  auto tablet = std::make_shared<kit::Window>();  // a window of the tablet's size
+  tablet->makeKeyAndVisible();
+  openList();
+  window().setRootViewController(nullptr);
+  tablet->setRootViewController(nav_);
+  kit::simulate::layoutAll();
+  const auto openPanel = [&]() -> Screen* {
+    kit::Button* button = footerButton();
+    if (!button || !kit::simulate::tap(*button) || !testsupport::pastDoubleClick()) return nullptr;
+    kit::simulate::layoutAll();
+    kit::Popover* popover = list_->sharePopover();
+    auto* panel = popover ? dynamic_cast<kit::NavigationController*>(&popover->contentViewController()) : nullptr;
+    return panel ? dynamic_cast<Screen*>(panel->topViewController()) : nullptr;
+  };
+  const auto tapBeside = [&] {
+    const kit::Rect frame = list_->sharePopover()->popoverFrame();
+    kit::simulate::tapScreen({frame.x() / 2, frame.maxY() + 20});
+  };
+  const struct {
+    const char* name;
+    std::function<void(Screen&)> close;
+  } ways[] = {
+      {"Escape", [](Screen&) { kit::simulate::pressEscape(); }},
+      {"the back button", [](Screen&) { kit::simulate::pressBack(); }},
+      {"its ×",
+       [](Screen& s) { EXPECT_TRUE(kit::simulate::tap(*s.navigationItem().leftBarButtonItem()->customView())); }},
+      {"a tap beside it", [&](Screen&) { tapBeside(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    kit::drafts::forget(Screen::kDraftName);
+    Screen* screen = openPanel();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(kit::simulate::tap(screen->textView()));
+    kit::simulate::typeText("今晚吃红烧肉");
+    const std::string typed = screen->textView().text();
+    way.close(*screen);
+    ASSERT_TRUE(spinUntil([&] { return list_->sharePopover() == nullptr; }));
+    Screen* again = openPanel();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->textView().text(), typed);
+    tapBeside();
+    ASSERT_TRUE(spinUntil([&] { return list_->sharePopover() == nullptr; }));
+  }
+  tablet->setRootViewController(nullptr);
 }
 
 // Keys past the limit while its alert is up raise no second alert over it: one at a time, and the

@@ -21,6 +21,7 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Drafts.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
@@ -290,6 +291,50 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedLogInKeepsThePanelAndSaysWhy) {
   }
   useHost(recipe_->wifiHost(), recipe_->wwanHost());
   EXPECT_TRUE(opener_.calls.empty());
+}
+
+// The log-in panel's name is there at its next opening, whichever way the panel was left (its ×,
+// Escape, the mouse's back button), and its password never is; a log-in that went through starts
+// the next panel afresh.
+TEST_F(BlogQuickSendViewControllerTest, TheTypedNameIsThereAtTheNextOpeningButNeverThePassword) {
+  logOutOfVanu();
+  const std::string name = standins::recipe::kSampleName;
+  const struct {
+    const char* name;
+    std::function<void(Composer&)> leave;
+  } ways[] = {
+      {"its ×",
+       [](Composer& c) {
+         EXPECT_TRUE(kit::simulate::tap(*c.vanuSignInView()->viewWithTag(Composer::kCloseButtonTag)));
+       }},
+      {"Escape", [](Composer&) { kit::simulate::pressEscape(); }},
+      {"the back button", [](Composer&) { kit::simulate::pressBack(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    kit::drafts::forget(Composer::kNameDraft);
+    Composer& composer = open(Composer::kVanuLogIn, "");
+    testsupport::stepPastDoubleClick(clock_);
+    ASSERT_TRUE(kit::simulate::tap(*composer.nameField()));
+    kit::simulate::typeText(name + "\tsecret");
+    ASSERT_EQ(composer.passwordField()->text(), "secret");
+    testsupport::stepPastDoubleClick(clock_);
+    way.leave(composer);
+    clock_.advance(milliseconds(400));
+    ASSERT_TRUE(waitForCall("remove"));
+    Composer& again = open(Composer::kVanuLogIn, "");
+    EXPECT_EQ(again.nameField()->text(), name);
+    EXPECT_EQ(again.passwordField()->text(), "");
+    again.removeView();
+  }
+  kit::drafts::forget(Composer::kNameDraft);
+  Composer& composer = open(Composer::kVanuLogIn, "");
+  testsupport::stepPastDoubleClick(clock_);
+  ASSERT_TRUE(kit::simulate::tap(*composer.nameField()));
+  kit::simulate::typeText(name + "\t" + standins::recipe::kSamplePassword + "\n");
+  ASSERT_TRUE(waitForCall("remove"));
+  ASSERT_NE(kit::UserDefaults::standard().stringForKey("vanu_uid"), "");
+  EXPECT_EQ(open(Composer::kVanuLogIn, "").nameField()->text(), "");
 }
 
 TEST_F(BlogQuickSendViewControllerTest, TheCloseButtonRemovesThePanelOnTheClock) {
