@@ -12,6 +12,9 @@ const kit::Setting recipeSite{"share.recipe_site", SettingType::String, "https:/
                               "recipe site that shares link to (/book/<id>.html)"};
 const kit::Setting vanuRequestDeadlineSeconds{"vanu.request_deadline_seconds", SettingType::Double, "120", false,
                                               "the longest a community request may take in all, in seconds"};
+const kit::Setting partnerAnswerWaitSeconds{
+    "share.partner_answer_wait_seconds", SettingType::Integer, "300", false,
+    "how long a partner log-in out in the partner's app or the browser waits for its answer, in seconds"};
 const kit::Setting maxFailedJobs{"share.max_failed_jobs", SettingType::Integer, "20", false,
                                  "failed share jobs the send queue keeps for a resend"};
 

@@ -13,5 +13,8 @@ extern const kit::Setting maxFailedJobs;  // "share.max_failed_jobs": failed job
 // "vanu.request_deadline_seconds": the longest a community request (post, log-in, sign-up, follow
 // list) may take in all; its time-out counts silence, which a server sending just fast enough never leaves.
 extern const kit::Setting vanuRequestDeadlineSeconds;
+// "share.partner_answer_wait_seconds": how long a partner log-in out in the partner's app or the
+// browser waits for its answer before it ends as unknown.
+extern const kit::Setting partnerAnswerWaitSeconds;
 
 }  // namespace share::settings

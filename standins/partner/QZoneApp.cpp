@@ -4,6 +4,7 @@
 // folder, lines "key value":
 //   answer      login (default) | cancel | story | none | garbage | one-segment | unasked | twice
 //   expires_in  a number of seconds (default 7776000), or "absent"
+// A log-in's answer (command 0) carries back the "state" of its request, when it named one.
 // The result record of a story is archived here by hand, with the keys the app reads.
 
 #include "partner/QZoneApp.h"
@@ -100,6 +101,11 @@ int playQZone(const std::string& url, void (*log)(const std::string& line)) {
   } else {
     reply = {{"openid", qqconnect::kQZoneAppOpenId}, {"access_token", qqconnect::kQZoneAppToken}};
     if (settings.at("expires_in") != "absent") reply["expires_in"] = settings.at("expires_in");
+  }
+  // A log-in's answer carries back the state its request named, as the service's redirect does.
+  if (command == "0" && request && request->asDictionary()) {
+    const kit::Dictionary& asked = *request->asDictionary();
+    if (auto state = asked.find("state"); state != asked.end()) reply["state"] = state->second;
   }
   (void)(*board)->setData(kDataType, kit::archiveToBytes(kit::Value(reply)));
 

@@ -95,7 +95,8 @@ std::string replyText(const std::string& mode, const std::string& reserver) {
   const std::string signature = mode == "badsig" ? hmacSha1("not the secret", t + r) : hmacSha1(kAppSecret, t + r);
   return join({"wblogin", "0", t, r, signature, standins::tencent::kAppOpenId, standins::tencent::kAppAccessToken,
                std::to_string(standins::tencent::kAppExpiresIn), standins::tencent::kAppRefreshToken,
-               standins::tencent::kAppUserName, "omas-token", "omas-key", reserver});
+               standins::tencent::kAppUserName, "omas-token", "omas-key",
+               mode == "stranger" ? std::string("a state of another log-in") : reserver});
 }
 
 }  // namespace

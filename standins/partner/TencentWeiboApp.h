@@ -7,8 +7,9 @@
 
 namespace partner {
 
-// `mode`: "ok" (code 0 with a stand-in token), "code=N" (a failure code), "badsig", "short", "garbage",
-// "silent" (reads the request and answers nothing). Logs "request ok" or "request bad: why", then
+// `mode`: "ok" (code 0 with a stand-in token and the request's "reserver" echoed), "code=N" (a failure
+// code), "badsig", "short", "garbage", "stranger" (a token echoing another reserver than the
+// request's), "silent" (reads the request and answers nothing). Logs "request ok" or "request bad: why", then
 // "reply MODE" and, unless silent, opens "wb<app key>://sdk" and logs "open STATUS".
 void answerTencentWeiboLogin(const std::string& board, const std::string& mode,
                              const std::function<void(const std::string&)>& log,

@@ -256,9 +256,9 @@ class PartnerLogInRoadsTest : public ShareAccountScreens {
 };
 
 // A log-in held at its token exchange on 分享设置, then 新浪微博 chosen in the recipe's chooser: the
-// chooser says a log-in is under way and opens no second page, nothing is posted, the one exchange
-// binds the account (told, since 分享设置 was left), and 取消绑定 afterwards unbinds it, leaving the
-// row free for the next log-in.
+// chooser asks whether to stop waiting for it (the user waits on) and opens no second page, nothing
+// is posted, the one exchange binds the account (told, since 分享设置 was left), and 取消绑定
+// afterwards unbinds it, leaving the row free for the next log-in.
 TEST_F(PartnerLogInRoadsTest, ALogInUnderWayInSettingsHoldsTheChoosersTap) {
   ASSERT_NO_FATAL_FAILURE(seedRecipe());
   kit::AlertView::clearShownLog();
@@ -280,7 +280,8 @@ TEST_F(PartnerLogInRoadsTest, ALogInUnderWayInSettingsHoldsTheChoosersTap) {
   ASSERT_TRUE(kit::simulate::tap(*chooser(*composer)->viewWithTag(Composer::kItemSina)));
   ASSERT_TRUE(spinUntil([] { return alertShown("新浪微博正在绑定"); }));
   EXPECT_EQ(sinaPage(), nullptr) << "a second log-in page opened";
-  ASSERT_TRUE(tapAlertButton("确定"));
+  ASSERT_TRUE(testsupport::pastDoubleClick());  // a question takes no press as it appears
+  ASSERT_TRUE(tapAlertButton("继续等待"));
 
   sina_->misbehaviour().releaseAll();
   ASSERT_TRUE(spinUntil([] { return ShareInfoDao().autoLoadShareInfo("sina").on; }, kPageWait));

@@ -317,7 +317,8 @@ class HeldBinding : public PartnerAccountBinding {
   int logIns = 0;
 };
 
-// While a log-in is under way its row says so and a tap starts no other. Whatever the partner
+// While a log-in is under way its row says so and a tap starts no other (it asks whether to stop
+// waiting; the user waits on). Whatever the partner
 // answers once the panel has closed is stored all the same and told over whatever is up, naming
 // the network (and, under the sanitizers, touches nothing of the panel that is gone): the panel let
 // go, or closed with its × on the home screen, whose popover keeps it (hidden, alive).
@@ -355,8 +356,14 @@ TEST_F(MoreViewController_iPadTest, AnAnswerAfterThePanelClosedIsStoredAndTold) 
       ASSERT_TRUE(tapRow(1));
       ASSERT_TRUE(held->succeeded && held->failed && held->expired);
       EXPECT_EQ(shownState(1), PartnerAccounts::kLoggingInState);
+      kit::AlertView::queueAnswer(0);  // asked whether to stop waiting: 继续等待
       ASSERT_TRUE(tapRow(1));
+      ASSERT_TRUE(
+          spinUntil([] { return kit::AlertView::visibleAlerts().empty() && !kit::AlertView::shownLog().empty(); }));
+      EXPECT_EQ(kit::AlertView::shownLog().back().title, "新浪微博正在绑定");
       EXPECT_EQ(held->logIns, 1) << "a second log-in started";
+      EXPECT_EQ(shownState(1), PartnerAccounts::kLoggingInState);
+      kit::AlertView::clearShownLog();
 
       const std::weak_ptr<Panel> closed = panel_;
       if (onHome) {

@@ -34,6 +34,7 @@
 #include "kit/ui/TableViewCell.h"
 #include "partners/qq-connect/QQConnectSettings.h"
 #include "partners/qq-connect/QZoneBoard.h"
+#include "partners/qq-connect/TcApiTool.h"
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/sina/SinaSettings.h"
@@ -49,7 +50,9 @@
 #include "support/LogCapture.h"
 #include "support/PageLoad.h"
 #include "support/PageScript.h"
+#include "support/InstalledTestClock.h"
 #include "support/PartnerAccountSetUp.h"
+#include "support/PastDoubleClick.h"
 #include "support/SinaStandin.h"
 #include "support/QQConnectStandin.h"
 #include "support/Spin.h"
@@ -442,13 +445,22 @@ class PartnerRouting : public kit::ApplicationDelegate {
  public:
   void didBecomeActive(kit::Application&) override { clients.didBecomeActive(); }
   bool openUrl(kit::Application&, const std::string& url, const std::string&) override {
-    return clients.handleOpenURL(url);
+    const bool taken = clients.handleOpenURL(url);
+    handed.push_back(url);  // once the clients have done with it
+    return taken;
   }
   app::PartnerClients clients;
+  std::vector<std::string> handed;
 };
 
+std::shared_ptr<PartnerRouting>& routing() {
+  static std::shared_ptr<PartnerRouting> current;
+  return current;
+}
+
 void startPartnerRouting() {
-  kit::Application::shared()->launch(std::make_shared<PartnerRouting>());
+  routing() = std::make_shared<PartnerRouting>();
+  kit::Application::shared()->launch(routing());
   kit::Application::shared()->startUrlHandover();
 }
 
@@ -456,6 +468,7 @@ void stopPartnerRouting() {
   kit::Application::shared()->stopUrlHandover();
   // The application keeps its delegate: leave it one that holds no partner clients.
   kit::Application::shared()->launch(std::make_shared<kit::ApplicationDelegate>());
+  routing().reset();
 }
 
 class TencentWeiboAppBindingTest : public PartnerAccountBindingTest, public testing::WithParamInterface<AppAnswer> {
@@ -592,6 +605,14 @@ class QZoneBindingOutsideTheAppTest : public PartnerAccountBindingTest {
         },
         120s);
   }
+  // The state of the log-in request the QQ Zone app read last ("qzapp {...,"state":"<state>"}").
+  static std::string lastRequestState() {
+    const std::string log = partnerLog("mqzoneopensdkapi");
+    const auto at = log.rfind("\"state\":\"");
+    if (at == std::string::npos) return {};
+    const auto start = at + 9;
+    return log.substr(start, log.find('"', start) - start);
+  }
   // The board the QQ Zone app was handed last ("url mqzoneopensdkapi://qzapp/<scheme>/<board>/0?...").
   static std::string lastRequestBoard() {
     const std::string log = partnerLog("mqzoneopensdkapi");
@@ -646,9 +667,11 @@ TEST_F(QZoneBindingOutsideTheAppTest, EveryLogInEndsAndALateAnswerBindsNothing) 
       const std::string boardName = lastRequestBoard();
       auto board = kit::Pasteboard::withName(boardName, true);
       ASSERT_TRUE(board);
+      // With the state the request named, as the app's own answer carries it.
       const kit::Dictionary answer{{"openid", standins::qqconnect::kQZoneAppOpenId},
                                    {"access_token", standins::qqconnect::kQZoneAppToken},
-                                   {"expires_in", "7776000"}};
+                                   {"expires_in", "7776000"},
+                                   {"state", lastRequestState()}};
       ASSERT_TRUE((*board)->setData(kQZoneDataType, kit::archiveToBytes(kit::Value(answer))));
       app().handleIncomingUrl(ourScheme() + "://qzapp/x/0");
       kit::processEvents();
@@ -676,6 +699,277 @@ TEST_F(QZoneBindingOutsideTheAppTest, EveryLogInEndsAndALateAnswerBindsNothing) 
     EXPECT_GT(partnerLog("mqzoneopensdkapi").size(), asked);
     EXPECT_TRUE(kit::AlertView::shownLog().empty());
     EXPECT_EQ(rowState(3), "未绑定");
+  }
+}
+
+// A log-in handed to the partner's app or the browser, whose partner takes the request and says
+// nothing (played in-process: the program left running, the browser's tab forgotten), on each road
+// the panel's rows take. What the partner answers later, it answers as `lumora-partner-app` does, on
+// the very request the app gave it, through the real `lumora` program's hand-over.
+class LogInOutOfTheAppTest : public PartnerAccountBindingTest {
+ protected:
+  enum class Road { SinaApp, TencentWeiboApp, QZoneApp, QQBrowser };
+  struct RoadCase {
+    const char* name;
+    Road road;
+  };
+  static constexpr RoadCase kRoads[] = {{"the Sina Weibo app", Road::SinaApp},
+                                        {"the Tencent Weibo app", Road::TencentWeiboApp},
+                                        {"the QQ Zone app", Road::QZoneApp},
+                                        {"the browser, for QQ Zone", Road::QQBrowser}};
+
+  void SetUp() override {
+    PartnerAccountBindingTest::SetUp();
+    startQQConnect();
+    startPartnerRouting();
+    // The Sina Weibo app's answers reach the routing's client, as the app's do: the bindings use it.
+    routing()->clients.startUp();
+    PartnerAccounts::installPartnerBindings(routing()->clients.sinaweibo());
+    TcApiTool::setAppInfo(
+        {{"CFBundleDisplayName", "菜谱"},
+         {"CFBundleURLTypes", kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{ourQQScheme()}}}}}});
+    kit::Settings::setOverride("sina.multitasking", "true");
+    kit::Settings::setOverride("share.partner_answer_wait_seconds", "120");
+    auto board = kit::Pasteboard::withName(tencentweibo::settings::exchangeBoard.string(), true);
+    ASSERT_TRUE(board && (*board)->setString("3.9.5\nTencent Weibo"));
+    // Whatever the partner opens comes back through `lumora`.
+    for (const std::string& scheme : {SinaWeibo::callbackSchemeForKey(sina::settings::appKey.string()),
+                                      app::tencentWeiboReplyScheme(), ourQQScheme()})
+      ASSERT_TRUE(kit::UrlSchemes::registerHandler(scheme, testsupport::appAsUrlHandler()));
+    QQService::AuthorizeSwitches switches;
+    switches.browserLink = true;
+    qqStandin_->service().setAuthorizeSwitches(switches);
+  }
+  void TearDown() override {
+    for (const char* scheme : kPartnerSchemes) app().unregisterUrlScheme(scheme);
+    for (const std::string& scheme : {SinaWeibo::callbackSchemeForKey(sina::settings::appKey.string()),
+                                      app::tencentWeiboReplyScheme(), ourQQScheme()})
+      (void)kit::UrlSchemes::unregisterHandler(scheme);
+    for (const char* key : {"sina.multitasking", "share.partner_answer_wait_seconds"})
+      kit::Settings::clearOverride(key);
+    stopPartnerRouting();
+    PartnerAccountBindingTest::TearDown();
+  }
+  static constexpr const char* kPartnerSchemes[] = {"sinaweibohdsso", "tencentweibo", "mqzoneopensdkapi", "http"};
+  static const char* partnerSchemeOf(Road road) { return kPartnerSchemes[static_cast<int>(road)]; }
+  static kit::Application& app() { return *kit::Application::shared(); }
+  static std::string ourQQScheme() { return "tencent" + qqconnect::settings::appId.string(); }
+  static std::filesystem::path shared(const std::string& name) { return *kit::SharedFolder::path() / name; }
+  static int rowOf(Road road) { return road == Road::SinaApp ? 1 : road == Road::TencentWeiboApp ? 2 : 3; }
+  static const char* providerOf(Road road) {
+    return road == Road::SinaApp ? "sina" : road == Road::TencentWeiboApp ? "qq" : "qzone";
+  }
+  static PartnerAccount accountOf(Road road) {
+    return road == Road::SinaApp           ? PartnerAccount::Sina
+           : road == Road::TencentWeiboApp ? PartnerAccount::TencentWeibo
+                                           : PartnerAccount::QZone;
+  }
+
+  // Taps the road's row (the QQ browser from the page's own link) and waits until the partner has
+  // the request.
+  void startLogIn(Road road) {
+    asked.clear();
+    // The partner of this road alone is there; it takes the request and says nothing.
+    for (const char* scheme : kPartnerSchemes) app().unregisterUrlScheme(scheme);
+    app().registerUrlScheme(partnerSchemeOf(road), [this](const std::string& url) {
+      asked.push_back(url);
+      return true;
+    });
+    kit::simulate::layoutAll();
+    kit::TableViewCell* row = panel_->tableView().cellForRow({0, rowOf(road)});
+    ASSERT_TRUE(row && kit::simulate::tap(*row));
+    qqPage = nullptr;
+    if (road == Road::QQBrowser) {
+      qqPage = qzonePage();
+      ASSERT_TRUE(qqPage);
+      evaluate(*qqPage->webViewController()->webview(), "document.getElementById('browser').click();'asked'");
+    }
+    ASSERT_TRUE(spinUntil([&] { return seen(asked.size()) == 1u; }, kPageWait));
+    ASSERT_EQ(rowState(rowOf(road)), PartnerAccounts::kLoggingInState);
+  }
+
+  // `lumora URL` run from elsewhere, as any local program may; true once the clients have had it.
+  bool handOver(const std::string& url) {
+    const std::size_t before = routing()->handed.size();
+    std::vector<std::string> command = testsupport::appAsUrlHandler();
+    command.push_back(url);
+    return testsupport::runProgram(command) == 0 &&
+           spinUntil([&] { return seen(routing()->handed.size()) > before; }, kPageWait);
+  }
+
+  // The partner answers the request it was given, as its app (or the browser) does: allowed, with a
+  // token of the stand-in's. True once its answer reached the clients, or once it ended having
+  // found nothing to answer (the QQ Zone app's board gone with the log-in let go).
+  bool partnerAnswers(Road road) {
+    const std::size_t before = routing()->handed.size();
+    const std::string request = asked.at(0);
+    std::string scheme;
+    switch (road) {
+      case Road::SinaApp: {
+        scheme = "sinaweibohdsso";
+        sinaToken = sinaStandin_->service().issueToken(standins::sina::kTestUid);
+        EXPECT_TRUE(kit::files::writeAtomically(shared("partner-" + scheme + ".script"),
+                                                "open {param:callback_uri}?access_token=" + sinaToken +
+                                                    "&uid=" + std::to_string(standins::sina::kTestUid) +
+                                                    "&remind_in=3600&expires_in=3600\n"));
+        break;
+      }
+      case Road::TencentWeiboApp:
+        scheme = "tencentweibo";
+        EXPECT_TRUE(kit::files::writeAtomically(shared("partner-" + scheme + ".script"),
+                                                "wblogin " + tencentweibo::settings::exchangeBoard.string() + " ok\n"));
+        break;
+      case Road::QZoneApp:
+        scheme = "mqzoneopensdkapi";
+        (void)kit::files::remove(shared("partner-" + scheme + ".script"));  // plays the QQ Zone app
+        EXPECT_TRUE(kit::files::writeAtomically(shared("partner-qzone.answer"), "answer login\n"));
+        break;
+      case Road::QQBrowser:
+        scheme = "http";
+        EXPECT_TRUE(kit::files::writeAtomically(shared("partner-" + scheme + ".script"), "qqbrowser allow {url}\n"));
+        break;
+    }
+    (void)kit::files::remove(shared("partner-" + scheme + ".log"));
+    const std::string partnerProgram = partner();
+    const auto status = testsupport::runProgram({partnerProgram, "--scheme", scheme, request});
+    const std::string log = kit::files::readAll(shared("partner-" + scheme + ".log")).value_or("");
+    if (log.find("qzapp board missing") != std::string::npos) return true;
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("open 0"), std::string::npos) << log;
+    return spinUntil([&] { return seen(routing()->handed.size()) > before; }, kPageWait);
+  }
+
+  // The token the road's answer binds, as stored.
+  std::string boundToken(Road road) {
+    if (road == Road::SinaApp) return ShareInfoDao().autoLoadShareInfo("sina").token;
+    if (road == Road::TencentWeiboApp) return tencentKeychain(TCWBEngine::kAccessTokenItem);
+    return qzoneKeychainToken().value_or("<none>");
+  }
+  std::string expectedToken(Road road) {
+    if (road == Road::SinaApp) return sinaToken;
+    if (road == Road::TencentWeiboApp) return standins::tencent::kAppAccessToken;
+    if (road == Road::QZoneApp) return standins::qqconnect::kQZoneAppToken;
+    const std::string token = qzoneKeychainToken().value_or("<none>");
+    return qqStandin_->service().tokenRecord(token) ? token : "<a token of the service's>";
+  }
+  void unbindAll() {
+    for (int row : {1, 2, 3})
+      if (rowState(row) == "已绑定") unbind(row);
+  }
+
+  std::vector<std::string> asked;    // what the partner was handed
+  TCLoginViewKit* qqPage = nullptr;  // the QQ page that handed its log-in to the browser
+  std::string sinaToken;
+};
+
+// Nothing answers within the bound: the log-in ends there as unknown, told naming the network, the
+// row is free, and the partner's answer coming after that binds nothing.
+TEST_F(LogInOutOfTheAppTest, ALogInThePartnerNeverAnswersEndsAtTheBoundAndIsTold) {
+  open();
+  for (const RoadCase& c : kRoads) {
+    SCOPED_TRACE(c.name);
+    testsupport::InstalledTestClock clock;
+    kit::AlertView::clearShownLog();
+    ASSERT_NO_FATAL_FAILURE(startLogIn(c.road));
+
+    clock.advance(121s);
+    ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); }))
+        << "still " << rowState(rowOf(c.road)) << " past the bound";
+    const auto& told = kit::AlertView::shownLog();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, "登录结果未知");
+    EXPECT_EQ(told[0].message,
+              std::string(PartnerAccounts::networkName(accountOf(c.road))) + "一直没有回应，已停止等待；可以重新绑定");
+    EXPECT_FALSE(PartnerAccounts::loggingIn(accountOf(c.road)));
+    EXPECT_EQ(rowState(rowOf(c.road)), "未绑定");
+    if (qqPage) {
+      EXPECT_TRUE(spinUntil([&] { return !qqPage->window(); })) << "the page stayed";
+    }
+    dismissOverlays();
+
+    ASSERT_TRUE(partnerAnswers(c.road));
+    kit::processEvents();
+    EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo(providerOf(c.road)).on);
+    EXPECT_EQ(rowState(rowOf(c.road)), "未绑定");
+    EXPECT_EQ(kit::AlertView::shownLog().size(), 1u) << "the late answer was told";
+    if (c.road != Road::SinaApp) {
+      EXPECT_NE(boundToken(c.road), expectedToken(c.road)) << "the late answer's token was kept";
+    }
+  }
+}
+
+// Another program opens our reply scheme during the log-in (the issue's forged URLs, and a reply
+// naming a state of its own): the log-in goes on untold, nothing of it is bound, and the partner's
+// own answer then binds.
+TEST_F(LogInOutOfTheAppTest, AForeignReplyLeavesTheLogInAndThePartnersAnswerBinds) {
+  const std::string sinaScheme = SinaWeibo::callbackSchemeForKey(sina::settings::appKey.string());
+  const struct {
+    const char* name;
+    Road road;
+    std::string forged;
+  } rows[] = {
+      {"Sina Weibo app: a token at the bare callback", Road::SinaApp,
+       sinaScheme + "://?access_token=forged-token&uid=4242&remind_in=3600&expires_in=3600"},
+      {"Sina Weibo app: a failure at another state", Road::SinaApp,
+       sinaScheme + "://sso/0123456789ABCDEF0123456789ABCDEF?error_code=21323&error=invalid_request"},
+      {"Tencent Weibo app: a bare reply URL", Road::TencentWeiboApp, app::tencentWeiboReplyScheme() + "://sdk"},
+      {"QQ Zone app: a bare answer URL", Road::QZoneApp, ourQQScheme() + "://qzapp/x/0"},
+      {"browser: a reply with a state of its own", Road::QQBrowser,
+       ourQQScheme() + "://" + qqconnect::settings::replyHost.string() +
+           "/?serial=1&state=forged&access_token=forged-token&openid=forged&expires_in=3600"},
+  };
+  open();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    kit::AlertView::clearShownLog();
+    ASSERT_NO_FATAL_FAILURE(startLogIn(row.road));
+    ASSERT_TRUE(handOver(row.forged));
+    kit::processEvents();
+    EXPECT_TRUE(PartnerAccounts::loggingIn(accountOf(row.road))) << "the forged reply ended the log-in";
+    EXPECT_EQ(rowState(rowOf(row.road)), PartnerAccounts::kLoggingInState);
+    EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo(providerOf(row.road)).on) << "the forged reply bound";
+    EXPECT_TRUE(kit::AlertView::shownLog().empty());
+
+    ASSERT_TRUE(partnerAnswers(row.road));
+    ASSERT_TRUE(spinUntil([&] { return seen(rowState(rowOf(row.road))) == "已绑定"; }, kPageWait));
+    EXPECT_EQ(boundToken(row.road), expectedToken(row.road));
+    EXPECT_TRUE(kit::AlertView::shownLog().empty());
+    unbindAll();
+  }
+}
+
+// The row that says "绑定中…" asks whether to stop waiting: 继续等待 leaves the log-in, 停止等待
+// ends it there, untold, and the partner's answer after that binds nothing. (QQ's browser log-in
+// keeps its page over the panel until it ends: its 关闭 ends it, as before.)
+TEST_F(LogInOutOfTheAppTest, TheWaitingRowsTapAsksAndStopsTheLogIn) {
+  open();
+  for (const RoadCase& c : kRoads) {
+    if (c.road == Road::QQBrowser) continue;
+    SCOPED_TRACE(c.name);
+    kit::AlertView::clearShownLog();
+    ASSERT_NO_FATAL_FAILURE(startLogIn(c.road));
+    const std::string question = std::string(PartnerAccounts::networkName(accountOf(c.road))) + "正在绑定";
+    for (const char* answer : {"继续等待", "停止等待"}) {
+      SCOPED_TRACE(answer);
+      kit::TableViewCell* cell = panel_->tableView().cellForRow({0, rowOf(c.road)});
+      ASSERT_TRUE(cell && kit::simulate::tap(*cell));
+      ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().size() == 1u; }));
+      EXPECT_EQ(kit::AlertView::visibleAlerts()[0]->title(), question);
+      ASSERT_TRUE(testsupport::pastDoubleClick());
+      kit::Button* button = uitest::findButton(*kit::AlertView::visibleAlerts()[0], answer);
+      ASSERT_TRUE(button && kit::simulate::tap(*button));
+      ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+      EXPECT_EQ(asked.size(), 1u) << "the tap started another log-in";
+    }
+    EXPECT_FALSE(PartnerAccounts::loggingIn(accountOf(c.road)));
+    EXPECT_EQ(rowState(rowOf(c.road)), "未绑定");
+    EXPECT_EQ(kit::AlertView::shownLog().size(), 2u) << "more than the two questions were shown";
+
+    ASSERT_TRUE(partnerAnswers(c.road));
+    kit::processEvents();
+    EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo(providerOf(c.road)).on);
+    EXPECT_EQ(rowState(rowOf(c.road)), "未绑定");
+    EXPECT_EQ(kit::AlertView::shownLog().size(), 2u) << "the late answer was told";
   }
 }
 

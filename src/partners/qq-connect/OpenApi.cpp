@@ -12,6 +12,7 @@
 #include "kit/Log.h"
 #include "kit/UrlSchemes.h"
 #include "kit/ui/Application.h"
+#include "model/StringHelper.h"
 #include "partners/qq-connect/TcApiTool.h"
 
 namespace {
@@ -32,6 +33,8 @@ struct BridgeState {
   kit::Guarded<OpenApiFacade> loginFacade;
   std::string lastBoard;  // the board of the request whose answer we wait for
   std::optional<unsigned> pendingCommand;
+  // The pending log-in's state, sent in its request: an answer counts only when it carries it back.
+  std::string loginState;
 };
 
 BridgeState& state() {
@@ -111,6 +114,16 @@ void forgetLogInRequest() {
   if (!s.lastBoard.empty()) (void)kit::Pasteboard::remove(std::exchange(s.lastBoard, {}));
   s.pendingCommand.reset();
   s.loginFacade = nullptr;
+  s.loginState.clear();
+}
+
+// The map on the pending log-in's board is the QQ Zone app's answer to it: it carries the log-in's
+// state back and an outcome (a token or the user's cancel). Our own request, still there when some
+// other program opened our scheme, carries the state but no outcome.
+bool answersTheLogIn(const kit::Dictionary& map) {
+  const BridgeState& s = state();
+  if (s.loginState.empty() || textOf(map, "state") != s.loginState) return false;
+  return map.contains("access_token") || map.contains("openid") || map.contains("user_cancelled");
 }
 
 // Back in front with the QQ Zone app's log-in unanswered: the user left it there. It ends as
@@ -216,6 +229,14 @@ bool OpenApi::handleOpenURL(const std::string& url) {
   return handToFacades(url);
 }
 
+void OpenApi::abandonLogIn(const OpenApiFacade* facade) {
+  BridgeState& s = state();
+  if (s.pendingCommand != std::optional<unsigned>(0) || s.loginFacade.get() != facade) return;
+  kit::logText(kit::LogLevel::Info, "QQ Zone bridge: the log-in out in the QQ Zone app is let go");
+  forgetLogInRequest();
+  s.pendingLogin = nullptr;
+}
+
 void OpenApi::applicationDidBecomeActive() {
   endUnansweredAppLogIn();
   for (const auto& each : liveFacades())
@@ -244,15 +265,23 @@ bool OpenApi::processMessage(const std::string& url) {
     }
     return true;
   }
+  // Any local program may open our scheme: a board that cannot be read, or holds no answer of the
+  // QQ Zone app's with this log-in's state, ends nothing, and stays for the app's own answer.
+  const auto answer = getDictionaryFromPasteBoard(s.lastBoard);
+  if (!answer || !answersTheLogIn(*answer)) {
+    kit::logText(kit::LogLevel::Warning, answer
+                                             ? "QQ Zone bridge: an answer naming no state of the log-in is dropped"
+                                             : "QQ Zone bridge: an answer whose pasteboard cannot be read is dropped");
+    return true;
+  }
   OpenApiFacade* facade = std::exchange(s.loginFacade, nullptr).get();
+  s.loginState.clear();
   auto map = takeAnswerBoard();
   if (!map || !facade) {
-    // The board is gone or damaged, or the facade that asked is gone: the log-in cannot end well,
-    // so it ends now.
-    kit::logText(kit::LogLevel::Warning, map ? "QQ Zone bridge: the facade that asked for the log-in is gone"
-                                             : "QQ Zone bridge: the log-in answer's pasteboard cannot be read");
+    // The facade that asked is gone: the log-in cannot end well, so it ends now.
+    kit::logText(kit::LogLevel::Warning, "QQ Zone bridge: the facade that asked for the log-in is gone");
     if (auto delegate = std::exchange(s.pendingLogin, nullptr)) delegate->tencentDidNotLogin(false);
-    return map.has_value();
+    return true;
   }
   loginAnswer(map, facade);
   return true;
@@ -279,11 +308,18 @@ bool OpenApi::authorizeWithPermission(const std::vector<std::string>& permission
   }
   std::string scope;
   for (const std::string& permission : permissions) scope += (scope.empty() ? "" : ",") + permission;
-  auto board = saveDictionary(
-      {{"scope", scope}, {"app_id", appId}, {"client_id", appId}, {"app_name", appName}, {"response_type", "token"}});
+  // A fresh state per request, which the app's answer carries back (as the web log-in's redirect does).
+  std::string loginState = generateNonce();
+  auto board = saveDictionary({{"scope", scope},
+                               {"app_id", appId},
+                               {"client_id", appId},
+                               {"app_name", appName},
+                               {"response_type", "token"},
+                               {"state", loginState}});
   if (!board) return false;
   // Pending before the app opens, which may answer at once.
   s.pendingCommand = 0;
+  s.loginState = std::move(loginState);
   s.pendingLogin = std::move(delegate);
   s.loginFacade = asking;
   if (!openQZoneWithCommand(0, *board)) {

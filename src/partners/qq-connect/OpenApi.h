@@ -7,7 +7,10 @@
 // one. Main thread; process-wide state.
 //
 // An answer counts only while our request is pending, and the board is removed once its answer is
-// read, so no token stays behind and a second answer finds nothing. A log-in's answer is stored in
+// read, so no token stays behind and a second answer finds nothing. A log-in's request carries a
+// fresh "state", and only a map on its board that carries it back with an outcome is its answer: a
+// URL opened by any other program (over our request still on the board, or a board it wrote) is
+// dropped and the log-in waits on. A log-in's answer is stored in
 // the facade that asked for it, however many facades (one per screen or sender) came and went
 // since. Coming back to the app (applicationDidBecomeActive) with a log-in unanswered ends it as
 // cancelled, the app's and the browser's alike: an answer after that finds nothing waiting.
@@ -52,6 +55,9 @@ class OpenApi {
   // The app is in front again: the QQ Zone app's log-in still unanswered ends as cancelled, and
   // each facade is told (a browser log-in of its own ends the same way).
   static void applicationDidBecomeActive();
+  // The facade lets go of its log-in out in the QQ Zone app: its request and board go, no answer
+  // of it is heard, and its delegate is told nothing.
+  static void abandonLogIn(const OpenApiFacade* facade);
   static bool shareWithQZoneWithData(const kit::Dictionary& data);
   static bool openQZone();
   static std::string getQZoneInstallUrl() { return {}; }

@@ -41,6 +41,8 @@ class TencentOAuth;
 class TencentSessionDelegate : public TencentLoginDelegate {
  public:
   virtual void tencentDidLogout() {}
+  // The log-in was handed to the QQ Zone app or the browser, whose answer may never come.
+  virtual void tencentLogInLeftTheApp() {}
   // Whether the facade should deliver a reply that lacked these permissions ("ret" 100030); none
   // (the default) means the delegate does not decide, and the reply is delivered.
   virtual std::optional<bool> tencentNeedPerformIncrAuth(TencentOAuth*,

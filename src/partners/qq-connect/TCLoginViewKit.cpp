@@ -141,8 +141,12 @@ bool TCLoginViewKit::openWithSafariAndExtraParams(const TencentParams& extraPara
   // Waiting before the browser opens, which may answer at once; only while the browser has it.
   loginDict_[serial_] = {key, state_, newloginDelegate_};
   isUseSafari_ = app->openUrl(url);
-  if (!isUseSafari_) loginDict_.erase(serial_);
-  return isUseSafari_;
+  if (!isUseSafari_) {
+    loginDict_.erase(serial_);
+    return false;
+  }
+  if (TCLoginViewDelegate* delegate = loginDelegate_.get()) delegate->loginViewKitWentToBrowser(*this);
+  return true;
 }
 
 // ---- the page's navigations ------------------------------------------------------------------------
@@ -263,8 +267,10 @@ bool TCLoginViewKit::handleOpenURL(const std::string& url) {
   const std::string serial = textOf(params, "serial");
   auto entry = loginDict_.find(serial);
   // Only a reply to a request of ours, with the state it carried.
-  if (entry == loginDict_.end() || entry->second.tokenKey.empty() || textOf(params, "state") != entry->second.state)
+  if (entry == loginDict_.end() || entry->second.tokenKey.empty() || textOf(params, "state") != entry->second.state) {
+    kit::logText(kit::LogLevel::Warning, "QQ log-in: a browser reply naming no serial and state of ours is dropped");
     return false;
+  }
 
   if (auto cb = params.find("cb"); cb != params.end()) {
     if (isPlainScriptName(cb->second)) {
@@ -323,6 +329,13 @@ void TCLoginViewKit::endUnansweredBrowserLogIn() {
     reportFailure(std::nullopt, serial);
     if (!alive.alive()) return;
   }
+  doClose();
+}
+
+void TCLoginViewKit::abandon() {
+  loginDict_.clear();
+  isUseSafari_ = false;
+  newloginDelegate_.reset();
   doClose();
 }
 

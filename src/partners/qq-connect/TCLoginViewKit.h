@@ -33,6 +33,8 @@ class TCLoginViewDelegate {
   // No error: the user cancelled.
   virtual void loginViewKitDidFail(TCLoginViewKit&, const std::optional<TencentError>& error,
                                    const std::string& serial) = 0;
+  // The browser took the log-in: its reply may never come.
+  virtual void loginViewKitWentToBrowser(TCLoginViewKit&) {}
   const kit::LifeGuard& lifeGuard() const { return lifeGuard_; }
 
  private:
@@ -62,6 +64,9 @@ class TCLoginViewKit : public TCWebViewKit, public TCWebViewKitDelegate {
   void applicationDidBecomeActive();
   // Runs the script in the page, then closes the window.
   void doJsFun(const std::string& script);
+  // Lets go of the log-in: a browser reply for it finds nothing waiting, and the page closes with
+  // nothing reported.
+  void abandon();
 
   // "tencent<app id>://<redirect host>".
   std::string getOwnBaseUrl() const;

@@ -137,6 +137,7 @@ bool TencentOAuth::authorizeWithPermissions(std::vector<std::string> permissions
   }
   if (OpenApi::authorizeWithPermission(permissions, delegate, static_cast<OpenApiFacade*>(this))) {
     TCDataReport::reportData(false, std::string(kQZoneLoginAction), appId_);
+    if (TencentSessionDelegate* session = sessionDelegate_.get()) session->tencentLogInLeftTheApp();
     return true;
   }
   // The web log-in reports no incremental action: only the QQ Zone app's path does.
@@ -242,6 +243,18 @@ void TencentOAuth::loginViewKitDidFail(TCLoginViewKit& kit, const std::optional<
     return;
   }
   delegate->tencentDidNotLogin(false);
+}
+
+void TencentOAuth::loginViewKitWentToBrowser(TCLoginViewKit& kit) {
+  if (&kit != loginViewKit_.get()) return;
+  if (TencentSessionDelegate* session = sessionDelegate_.get()) session->tencentLogInLeftTheApp();
+}
+
+void TencentOAuth::abandonLogIn() {
+  StopNotifyNetWork();
+  OpenApi::abandonLogIn(this);
+  loginDict_.clear();
+  if (loginViewKit_) loginViewKit_->abandon();
 }
 
 bool TencentOAuth::incrAuthWithPermissions(const std::vector<std::string>& permissions) {

@@ -95,6 +95,9 @@ class TencentOAuth : public OpenApiFacade,
   void tencentDidNotNetWork();
   // The log-in delegate standing for this facade.
   std::shared_ptr<TencentLoginDelegate> selfLoginDelegate();
+  // Lets go of the log-in under way (the QQ Zone app's, the page's or the browser's): nothing of it
+  // is reported, its page closes, and an answer coming later finds nothing waiting.
+  void abandonLogIn();
   TCLoginViewKit* loginViewKit() const { return loginViewKit_.get(); }
   // The network watch of a web log-in: false (and tencentDidNotNetWork) when there is no network;
   // while it runs, an outage shows the "网络错误" alert once.
@@ -105,6 +108,7 @@ class TencentOAuth : public OpenApiFacade,
   void loginViewKitDidSucceedLogin(TCLoginViewKit& kit, const std::string& serial) override;
   void loginViewKitDidFail(TCLoginViewKit& kit, const std::optional<TencentError>& error,
                            const std::string& serial) override;
+  void loginViewKitWentToBrowser(TCLoginViewKit& kit) override;
 
   // ---- Open API operations: false, sending nothing, without a valid session and open id ----------
   bool getUserInfo();

@@ -97,11 +97,16 @@ void SinaWeibo::logInAfresh() {
   if (!ssoLoggingIn_) showAuthorizeDialog();
 }
 
+std::string SinaWeibo::ssoCallback() const { return ssoCallbackScheme_ + "sso/" + ssoState_; }
+
 bool SinaWeibo::openSsoApp() {
   auto* app = kit::Application::shared();
   if (!app) return false;
+  // The app's reply carries nothing of ours but the address it answers on: a fresh state in that
+  // address tells this log-in's reply from any other program's.
+  ssoState_ = generateNonce();
   const SinaWeiboParams params{
-      {"client_id", appKey_}, {"redirect_uri", appRedirectURI_}, {"callback_uri", ssoCallbackScheme_}};
+      {"client_id", appKey_}, {"redirect_uri", appRedirectURI_}, {"callback_uri", ssoCallback()}};
   if (kit::Device::isTablet() && app->openUrl(SinaWeiboRequest::serializeURL("sinaweibohdsso://login", params, "GET")))
     return true;
   return app->openUrl(SinaWeiboRequest::serializeURL("sinaweibosso://login", params, "GET"));
@@ -125,6 +130,7 @@ void SinaWeibo::abandonLogIn() {
   if (request_) request_->disconnect();
   request_.reset();
   ssoLoggingIn_ = false;
+  ssoState_.clear();
 }
 
 std::shared_ptr<SinaWeiboRequest> SinaWeibo::requestWithURL(const std::string& path, SinaWeiboParams params,
@@ -160,13 +166,25 @@ void SinaWeibo::notifyTokenExpired(kit::Guarded<SinaWeiboRequestDelegate> reques
 void SinaWeibo::applicationDidBecomeActive() {
   if (!ssoLoggingIn_) return;
   ssoLoggingIn_ = false;
+  ssoState_.clear();
   if (auto* d = delegate_.get()) d->sinaweiboLogInDidCancel(*this);
 }
 
 bool SinaWeibo::handleOpenURL(const std::string& url) {
-  // The Sina Weibo app's reply carries no state of ours: it counts only while its log-in is pending.
-  if (!url.starts_with(ssoCallbackScheme_) || !ssoLoggingIn_) return true;
+  if (!url.starts_with(ssoCallbackScheme_)) return true;
+  if (!ssoLoggingIn_) {
+    kit::logText(kit::LogLevel::Info, "Sina Weibo: an app reply with no log-in waiting for it is dropped");
+    return true;
+  }
+  // Only at the address this log-in gave the app: anything else (another program's URL, a reply to
+  // an earlier log-in) is no answer of it, and the log-in waits on.
+  if (url.substr(0, url.find_first_of("?#")) != ssoCallback()) {
+    kit::logText(kit::LogLevel::Warning,
+                 "Sina Weibo: an app reply naming no state of the log-in under way is dropped; it waits on");
+    return true;
+  }
   ssoLoggingIn_ = false;
+  ssoState_.clear();
   auto value = [&](const char* name) { return SinaWeiboRequest::getParamValueFromUrl(url, name); };
   if (value("sso_error_user_cancelled")) {
     logInDidCancel();

@@ -64,7 +64,9 @@ class SinaWeibo : public SinaWeiboAuthorizeViewDelegate, public SinaWeiboRequest
 
   // Each activation of the app: a log-in through the Sina Weibo app that got no reply was cancelled.
   void applicationDidBecomeActive();
-  // Every URL no other client claims; always true.
+  // Every URL no other client claims; always true. A reply of the Sina Weibo app counts only while
+  // its log-in waits and only at the address that log-in gave the app (the state in its path); any
+  // other, another program's included, is dropped and logged, and the log-in waits on.
   bool handleOpenURL(const std::string& url);
 
   // The steps of a log-in, also reached by the dialog and the token request.
@@ -106,6 +108,9 @@ class SinaWeibo : public SinaWeiboAuthorizeViewDelegate, public SinaWeiboRequest
 
  private:
   bool openSsoApp();
+  // The address the Sina Weibo app answers the log-in under way on: the callback scheme, then a
+  // fresh state of that log-in's own ("sinaweibosso.<key>://sso/<state>").
+  std::string ssoCallback() const;
   void showAuthorizeDialog();
   void notifyTokenExpired(kit::Guarded<SinaWeiboRequestDelegate> requestDelegate);
   void sendLogInFailure(const SinaWeiboError& error);
@@ -121,6 +126,7 @@ class SinaWeibo : public SinaWeiboAuthorizeViewDelegate, public SinaWeiboRequest
   std::shared_ptr<SinaWeiboRequest> request_;  // the pending code-for-token request
   std::set<std::shared_ptr<SinaWeiboRequest>> requests_;
   bool ssoLoggingIn_ = false;
+  std::string ssoState_;  // the state the app log-in under way gave the Sina Weibo app
   std::string refreshToken_;
   kit::LifeGuard guard_;
 };

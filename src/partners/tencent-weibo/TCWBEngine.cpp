@@ -197,10 +197,12 @@ bool TCWBEngine::takeAppReply(const std::string& url) {
   if (kit::UrlSchemes::schemeOf(url) != replyScheme) return false;
   // A reply that reads ends the log-in through onLoginSuccessed or onLoginFailed.
   if (WBApi::handleOpenURL(url, this)) return true;
-  // Unsigned, cut short or garbled: nothing of it is taken, and the user is told it failed.
-  kit::logText(kit::LogLevel::Warning, "Tencent Weibo: the app's reply could not be read: the log-in failed");
-  stopWaitingForApp();
-  endLogIn().fail(nullptr);
+  // Unsigned, cut short, garbled, a bare URL over our own request, or a token with another state:
+  // any local program may open our scheme, so nothing of it is taken and the log-in waits on for
+  // the app's own answer (or its bound, or the user back without one).
+  kit::logText(kit::LogLevel::Warning,
+               "Tencent Weibo: an app reply that cannot be read or names no state of the log-in is dropped; it "
+               "waits on");
   return false;
 }
 

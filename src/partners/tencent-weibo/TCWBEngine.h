@@ -108,9 +108,9 @@ class TCWBEngine : public WBRequestDelegate, public WBApiDelegate, public TCWBAu
 
   // --- The Tencent Weibo app's answers (the application routes them here) ---
   // A "wb" URL: the reply reaches the engine whose log-in waits for the app, whose caller hears the
-  // outcome; a reply of our scheme that does not read ends that log-in as failed. With no log-in
-  // waiting, the board is not read and nothing is stored. True when the URL carried a reply that
-  // was taken.
+  // outcome; a reply of our scheme that does not read, or whose token names another state than the
+  // log-in's, is dropped and the log-in waits on. With no log-in waiting, the board is not read and
+  // nothing is stored. True when the URL carried a reply that was taken.
   static bool handleAppReply(const std::string& url);
   // The application is active again: a log-in still waiting for the app (the user came back from it
   // without a reply) ends as cancelled.

@@ -7,6 +7,7 @@
 #include "kit/Log.h"
 #include "kit/Pasteboard.h"
 #include "kit/UrlSchemes.h"
+#include "model/StringHelper.h"
 #include "kit/ui/Application.h"
 #include "partners/tencent-weibo/TMEncryption.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
@@ -17,11 +18,13 @@ namespace {
 constexpr const char* kAppUrl = "tencentweibo://sdk";
 constexpr const char* kOldestUsableVersion = "3.9.5";
 
-// Kept between the request and its reply: the reply is signed with the secret of the request.
+// Kept between the request and its reply: the reply is signed with the secret of the request, and
+// a success echoes the request's "reserver", a fresh state of that log-in's own.
 struct PendingLogin {
   bool pending = false;
   std::string appKey;
   std::string appSecret;
+  std::string state;
 };
 PendingLogin& pendingLogin() {
   static PendingLogin state;
@@ -71,13 +74,14 @@ bool loginApp(const std::string& appKey, const std::string& appSecret, const std
   auto board = exchangeBoard();
   if (!board) return false;
   const std::string icon = iconPng();
+  const std::string state = reserver.empty() ? generateNonce() : reserver;
   LoginRequest request{appKey,
                        kit::wholeSecondsSince1970(),
                        static_cast<std::uint32_t>(std::random_device{}()),
                        identity().bundleIdentifier,
                        TMEncryption::NSData_MD5(icon),
                        identity().name,
-                       reserver};
+                       state};
   auto enciphered =
       TMEncryption::stringEncryption(requestText(request, appSecret), tencentweibo::settings::requestKey.string());
   if (!enciphered) return false;
@@ -85,7 +89,7 @@ bool loginApp(const std::string& appKey, const std::string& appSecret, const std
   if (!icon.empty()) first[kit::Pasteboard::kPngType] = icon;
   kit::Pasteboard::Item second{{kit::Pasteboard::kPlainTextType, *enciphered}};
   if (!board->setItems({first, second})) return false;
-  pendingLogin() = {true, appKey, appSecret};
+  pendingLogin() = {true, appKey, appSecret, state};
   auto* application = kit::Application::shared();
   const bool opened = application && application->openUrl(kAppUrl);
   if (!opened) pendingLogin().pending = false;
@@ -103,6 +107,12 @@ bool handleOpenURL(const std::string& url, WBApiDelegate* delegate) {
   if (!text) return false;
   auto reply = parseLoginReply(*text, state.appSecret);
   if (!reply) return false;
+  // A token counts only with the state our request carried; a failure carries no field for it in
+  // this exchange, and binds nothing.
+  if (reply->success && reply->token.reserver != state.state) {
+    kit::logText(kit::LogLevel::Warning, "Tencent Weibo: an app reply with another log-in's state is not taken");
+    return false;
+  }
   state.pending = false;
   if (!delegate) return true;
   if (reply->success)

@@ -181,8 +181,8 @@ void ShareViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip)
   table.deselectRow(ip, true);
   const int row = ip.row;
   if (row < 0 || row >= 4) return;
-  // The log-in under way ends on its own; a second would open a second page.
-  if (!rowIsBound(row) && loggingIn(row)) return;
+  // A second log-in would open a second page: the user may only stop waiting for the one under way.
+  if (!rowIsBound(row) && loggingIn(row)) return PartnerAccounts::askToStopWaiting(*partnerOfRow(row));
   if (rowIsBound(row)) {
     if (row == kVanuRow) return askToUnbind(kVanuTag);
     if (row == kSinaRow) return cancelSina();

@@ -1,8 +1,10 @@
 #include "share/send/PartnerAccountBinding.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 
+#include "kit/ClockCall.h"
 #include "kit/LifeGuard.h"
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
@@ -11,6 +13,7 @@
 
 #include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
+#include "share/ShareSettings.h"
 #include "share/send/QZoneAccountBinding.h"
 #include "share/send/SendBlogOperationQueue.h"
 #include "share/send/ShareAccountChanges.h"
@@ -21,7 +24,8 @@
 namespace {
 constexpr const char* kLogInFailedTitle = "登录失败";
 constexpr const char* kLogInUnknownTitle = "登录结果未知";
-constexpr const char* kLogInUnderWayMessage = "上一次登录还没有结束，结束后会告诉你结果";
+constexpr const char* kLogInUnderWayMessage =
+    "还在等待%s的回应，结束后会告诉你结果。停止等待将结束这次绑定，之后可以重新绑定";
 
 std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>>& bindings() {
   static std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>> all;
@@ -60,7 +64,7 @@ ShareInfo boundRecord(PartnerAccount account, const PartnerSession& session) {
 // without calling one (nothing can answer the log-in any more) ends it unheard, so the account is
 // never left under way; so does the user's unbinding (abandon), after which a late answer is not
 // heard either.
-class LogInRun {
+class LogInRun : public std::enable_shared_from_this<LogInRun> {
  public:
   LogInRun(PartnerAccount account, kit::Guarded<kit::ViewController> presenter, PartnerLogInEndings endings)
       : account_(account), presenter_(presenter), endings_(std::move(endings)) {
@@ -69,6 +73,9 @@ class LogInRun {
   ~LogInRun() { end(); }
   LogInRun(const LogInRun&) = delete;
   LogInRun& operator=(const LogInRun&) = delete;
+
+  const kit::LifeGuard& lifeGuard() const { return guard_; }
+  bool ended() const { return ended_; }
 
   void succeeded(const PartnerSession& session) {
     if (!end()) return;
@@ -87,9 +94,7 @@ class LogInRun {
   void failed(const PartnerLogInFailure& failure) {
     if (!end()) return;
     postChanged(account_);
-    if (screenShows() && endings_.failed) return endings_.failed(failure);
-    // Each reason names its network, so that it reads right over any screen.
-    PartnerAccounts::tellLogInFailure(failure);
+    tellFailure(failure);
   }
 
   // Only Sina Weibo's client reports a refused token.
@@ -106,12 +111,42 @@ class LogInRun {
     }
   }
 
-  // The user unbound the account: this log-in ends untold, and whatever answers it later is dropped.
+  // The user unbound the account, or stopped waiting: this log-in ends untold, and whatever answers
+  // it later is dropped.
   void abandon() {
     if (end()) postChanged(account_);
   }
 
+  // The binding handed the log-in to the partner's app or the browser: it ends at the bound unless
+  // it has ended by then. The bound runs from the first hand-over; a later one (the page's browser
+  // after the app) does not put it off.
+  void leftTheApp() {
+    if (ended_ || waitingOutside_) return;
+    waitingOutside_ = true;
+    const auto bound = std::chrono::seconds(share::settings::partnerAnswerWaitSeconds.positiveInteger());
+    kit::log(kit::LogLevel::Info, "the %s log-in is out of the app: it ends in %lld s unless answered", name(),
+             static_cast<long long>(bound.count()));
+    kit::callAfterOnClock(guard_, bound, [this] { boundReached(); });
+  }
+
  private:
+  void boundReached() {
+    // The binding may hold the last reference, which letting go of the log-in drops.
+    const auto keep = shared_from_this();
+    if (!end()) return;
+    kit::log(kit::LogLevel::Warning, "the %s log-in got no answer in time: it ends, and a later answer binds nothing",
+             name());
+    // Ended first, so that nothing its binding reports while letting go (a page it closes) is heard.
+    if (auto partner = PartnerAccounts::binding(account_)) partner->abandonLogIn();
+    postChanged(account_);
+    tellFailure(PartnerAccounts::noAnswerInTime(account_));
+  }
+
+  void tellFailure(const PartnerLogInFailure& failure) {
+    if (screenShows() && endings_.failed) return endings_.failed(failure);
+    // Each reason names its network, so that it reads right over any screen.
+    PartnerAccounts::tellLogInFailure(failure);
+  }
   // Marks the log-in ended; false when it had ended already.
   bool end() {
     if (ended_) return false;
@@ -131,6 +166,8 @@ class LogInRun {
   kit::Guarded<kit::ViewController> presenter_;
   PartnerLogInEndings endings_;
   bool ended_ = false;
+  bool waitingOutside_ = false;
+  kit::LifeGuard guard_;  // the bound's call and the question whether to stop go with the log-in
 };
 
 const char* providerOf(PartnerAccount account) {
@@ -192,9 +229,33 @@ std::string logInUnderWayTitle(PartnerAccount account) { return std::string(netw
 void endLogIn(PartnerAccount account) {
   auto it = underway().find(account);
   if (it == underway().end()) return;
-  kit::log(kit::LogLevel::Info, "the %s log-in under way ends with the unbinding", networkName(account));
+  kit::log(kit::LogLevel::Info, "the %s log-in under way ends at the user's word", networkName(account));
   it->second->abandon();
   if (auto partner = binding(account)) partner->abandonLogIn();
+}
+
+void askToStopWaiting(PartnerAccount account) {
+  auto it = underway().find(account);
+  if (it == underway().end()) return;
+  LogInRun* run = it->second;
+  char message[256];
+  std::snprintf(message, sizeof message, kLogInUnderWayMessage, networkName(account));
+  auto alert = kit::AlertView::make(logInUnderWayTitle(account), message, nullptr, kKeepWaiting, {kStopWaiting});
+  // Only the log-in asked about ends: one that ended meanwhile (answered, or at its bound) is gone,
+  // and a new one started since is not the one the user saw.
+  const kit::Guarded<LogInRun> asked(run, run->lifeGuard().token());
+  alert->onClick = [account, asked](kit::AlertView& shown, int button) {
+    if (button != shown.firstOtherButtonIndex()) return;
+    LogInRun* still = asked.get();
+    if (!still || still->ended()) return;
+    endLogIn(account);
+  };
+  alert->show();
+}
+
+PartnerLogInFailure noAnswerInTime(PartnerAccount account) {
+  const char* network = networkName(account);
+  return {.reason = std::string(network) + "一直没有回应，已停止等待；可以重新绑定", .title = kLogInUnknownTitle};
 }
 
 void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInEndings endings) {
@@ -202,8 +263,7 @@ void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInE
   // first one's ending is still to come, and it is told wherever the user is then.
   if (loggingIn(account)) {
     kit::log(kit::LogLevel::Info, "a %s log-in is under way: none other starts", networkName(account));
-    kit::AlertView::make(logInUnderWayTitle(account), kLogInUnderWayMessage, nullptr, "确定")->show();
-    return;
+    return askToStopWaiting(account);
   }
   auto partner = binding(account);
   if (!partner) return tellNoClient(networkName(account));
@@ -213,6 +273,10 @@ void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInE
   if (account == PartnerAccount::Sina && knownUnbound(account)) partner->logOut();
   auto run = std::make_shared<LogInRun>(account, kit::Guarded<kit::ViewController>(&presenter), std::move(endings));
   postChanged(account);
+  // Weakly: a binding that lets go of the log-in's callbacks still ends it (~LogInRun).
+  partner->setLeftTheApp([weak = std::weak_ptr<LogInRun>(run)] {
+    if (auto held = weak.lock()) held->leftTheApp();
+  });
   partner->logIn(
       presenter, [run](const PartnerSession& session) { run->succeeded(session); },
       [run](const PartnerLogInFailure& failure) { run->failed(failure); }, [run] { run->expired(); });

@@ -56,6 +56,21 @@ class PartnerAccountBinding {
   // Lets go of the log-in under way, if any: none of its callbacks follows, and nothing the partner
   // answers for it later is kept.
   virtual void abandonLogIn() {}
+
+  // PartnerAccounts hands each log-in what hears that it has left the app (see leftTheApp).
+  void setLeftTheApp(std::function<void()> heard) { leftTheApp_ = std::move(heard); }
+
+ protected:
+  // The log-in under way has been handed to the partner's app or the browser, whose answer may
+  // never come (the program left running, the browser's tab forgotten): from now on it ends at the
+  // bound (share.partner_answer_wait_seconds) unless an answer or the user ends it first. A log-in
+  // on a page of the app's own needs no bound: the user closes the page.
+  void leftTheApp() const {
+    if (leftTheApp_) leftTheApp_();
+  }
+
+ private:
+  std::function<void()> leftTheApp_;
 };
 
 enum class PartnerAccount { Sina, TencentWeibo, QZone };
@@ -77,17 +92,31 @@ inline constexpr const char* kLogInChangedNotification = "PartnerLogInChanged";
 // screen gone or off the window (left, covered, the tablet's panel closed) it is told over
 // whatever is shown, naming the network (a binding in the status-bar notice, a failure or an
 // unknown outcome in its alert). One log-in per account at a time: while one runs another is
-// refused with an alert that says so (logInUnderWayTitle), and nothing opens. Without a binding
-// the user is told (tellNoClient) and no ending follows.
+// refused with the question whether to stop waiting for it (askToStopWaiting), and nothing opens.
+// One handed to the partner's app or the browser that hears nothing within
+// share.partner_answer_wait_seconds (on the kit clock) ends as unknown, told (noAnswerInTime), and
+// its binding lets it go. Without a binding the user is told (tellNoClient) and no ending follows.
 void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInEndings endings);
 // Whether a log-in of `account` has started and not yet ended.
 bool loggingIn(PartnerAccount account);
 // The alert's title for a log-in refused while another of the same account runs ("新浪微博正在绑定").
 std::string logInUnderWayTitle(PartnerAccount account);
-// Ends the account's log-in under way, if any, for the user's unbinding: nothing of it is told or
-// handed to its screen, its binding lets it go, and whatever the partner answers for it later binds
-// nothing.
+// A tap on an account's "绑定中…" row, or a second start from any screen while its log-in runs: the
+// user is asked whether to go on waiting (an alert titled logInUnderWayTitle, kKeepWaiting and
+// kStopWaiting). Stopping ends the log-in there and then as endLogIn does, so that a later answer
+// binds nothing unless the user starts again; the question left unanswered until that log-in has
+// ended some other way ends nothing (a new log-in started meanwhile included).
+void askToStopWaiting(PartnerAccount account);
+inline constexpr const char* kKeepWaiting = "继续等待";
+inline constexpr const char* kStopWaiting = "停止等待";
+// Ends the account's log-in under way, if any, for the user's unbinding (or the user's 停止等待):
+// nothing of it is told or handed to its screen, its binding lets it go, and whatever the partner
+// answers for it later binds nothing.
 void endLogIn(PartnerAccount account);
+// What a log-in out in the partner's app or the browser is told when no answer came within the
+// bound: its outcome is unknown (the partner may yet answer, but nothing waits for it any more), and
+// the user may bind again.
+PartnerLogInFailure noAnswerInTime(PartnerAccount account);
 // What an accounts screen's row says while its log-in is under way.
 inline constexpr const char* kLoggingInState = "绑定中…";
 // The account's name as the user knows it ("新浪微博").

@@ -21,6 +21,11 @@ void QZoneAccountBinding::logIn(kit::ViewController&, std::function<void(const P
   if (!oauth_->authorize({"add_share"}, false)) fail({.reason = kQZoneFailed});
 }
 
+void QZoneAccountBinding::abandonLogIn() {
+  pending_ = {};
+  if (oauth_) oauth_->abandonLogIn();
+}
+
 bool QZoneAccountBinding::logOut() {
   if (oauth_) oauth_->logout(nullptr);
   TencentOAuthStore::clear();

@@ -21,8 +21,10 @@ class QZoneAccountBinding : public PartnerAccountBinding, public TencentSessionD
   void logIn(kit::ViewController& presenter, std::function<void(const PartnerSession&)> succeeded,
              PartnerLogInFailed failed, std::function<void()> expired) override;
   bool logOut() override;
+  void abandonLogIn() override;
 
   void tencentDidLogin() override;
+  void tencentLogInLeftTheApp() override { leftTheApp(); }
   void tencentDidNotLogin(bool cancelled) override;
   void tencentDidNotNetWork() override;
   // How the client's endings without a session read to the user.

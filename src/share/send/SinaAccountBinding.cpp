@@ -40,6 +40,7 @@ void SinaAccountBinding::logIn(kit::ViewController&, std::function<void(const Pa
   // A log-in from a screen asks the user afresh; the session held meanwhile stays until the new one
   // is stored, so that a page closed unanswered costs nothing.
   client->logInAfresh();
+  if (client->ssoLoggingIn()) leftTheApp();
 }
 
 void SinaAccountBinding::abandonLogIn() {

@@ -48,6 +48,7 @@ void TencentWeiboAccountBinding::logIn(kit::ViewController& presenter,
       [failed = std::move(failed)](const TCWBError* error) {
         if (failed) failed(failureOf(error));
       }));
+  if (engine->waitsForApp()) leftTheApp();
 }
 
 void TencentWeiboAccountBinding::abandonLogIn() {

@@ -44,12 +44,11 @@ constexpr ShareRow kShareRows[4] = {{"Vanu", "vanu_yes_ipad.png", "vanu_no_ipad.
 
 bool offline() { return NetworkUnit::sharedInstance().isNetworkDisable(); }
 
+// The partner account of rows 1 to 3.
+constexpr PartnerAccount kRowAccounts[3] = {PartnerAccount::Sina, PartnerAccount::TencentWeibo, PartnerAccount::QZone};
+
 // Whether the row's partner log-in (rows 1 to 3) is under way.
-bool loggingIn(int row) {
-  static constexpr PartnerAccount kAccounts[3] = {PartnerAccount::Sina, PartnerAccount::TencentWeibo,
-                                                  PartnerAccount::QZone};
-  return row >= 1 && row <= 3 && PartnerAccounts::loggingIn(kAccounts[row - 1]);
-}
+bool loggingIn(int row) { return row >= 1 && row <= 3 && PartnerAccounts::loggingIn(kRowAccounts[row - 1]); }
 
 std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, int tag) {
   auto label = std::make_shared<kit::Label>(frame);
@@ -199,8 +198,8 @@ void MoreViewController_iPad::didSelectRow(kit::TableView& table, kit::IndexPath
   if (row >= 0 && row < 4) {
     static constexpr int kTags[4] = {kVanuTag, kSinaTag, kTencentTag, kQZoneTag};
     if (rowIsBound(row)) return askToUnbind(kTags[row]);
-    // The log-in under way ends on its own; a second would open a second page.
-    if (loggingIn(row)) return;
+    // A second log-in would open a second page: the user may only stop waiting for the one under way.
+    if (loggingIn(row)) return PartnerAccounts::askToStopWaiting(kRowAccounts[row - 1]);
     if (offline()) return showNetworkAlert();
     if (row == 0) {
       // Without a community account the user may log in or sign up first; with one that cannot

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/KeyedArchive.h"
+#include "kit/Pasteboard.h"
 #include "kit/SharedFolder.h"
 #include "kit/UrlSchemes.h"
 #include "kit/ui/Application.h"
@@ -149,11 +152,16 @@ TEST_F(OpenApiTest, LogInRoundTripThroughTheQZoneApp) {
   testsupport::InstalledTestClock clock;
   auto login = std::make_shared<RecordingLogin>();
   ASSERT_TRUE(logIn(login));
-  EXPECT_EQ(loggedRequest(), (nlohmann::json{{"scope", "get_user_info,add_share"},
-                                             {"app_id", kAppId},
-                                             {"client_id", kAppId},
-                                             {"app_name", "菜谱"},
-                                             {"response_type", "token"}}));
+  nlohmann::json request = loggedRequest();
+  // A fresh state of the log-in's own, which the app's answer carries back.
+  const std::string state = request.value("state", "");
+  EXPECT_EQ(state.size(), 32u) << request.dump();
+  request.erase("state");
+  EXPECT_EQ(request, (nlohmann::json{{"scope", "get_user_info,add_share"},
+                                     {"app_id", kAppId},
+                                     {"client_id", kAppId},
+                                     {"app_name", "菜谱"},
+                                     {"response_type", "token"}}));
   EXPECT_EQ(login->calls, std::vector<std::string>{"login"});
   EXPECT_EQ(facade.openid, "0A1B2C3D4E5F60718293A4B5C6D7E8F9");
   EXPECT_EQ(facade.token, "E9F8D7C6B5A4938271605F4E3D2C1B0A");
@@ -253,13 +261,40 @@ TEST_F(OpenApiTest, AnswersThatMustNotCount) {
   EXPECT_FALSE(facade.token);
 }
 
-TEST_F(OpenApiTest, ALogInWhoseBoardIsGoneEndsAsFailed) {
-  answer("answer none\n");
-  auto login = std::make_shared<RecordingLogin>();
-  ASSERT_TRUE(logIn(login));
-  for (const auto& board : boardsLeft()) std::filesystem::remove(*kit::SharedFolder::path() / board);
-  EXPECT_FALSE(OpenApi::handleOpenURL(std::string(kOurScheme) + "://qzapp/x/0"));
-  EXPECT_EQ(login->calls, std::vector<std::string>{"failed"});
+// Any local program may open our scheme: an answer URL whose board is gone or holds no answer with
+// the log-in's state (our own request still there, or a map naming another state) ends nothing and
+// leaves the board; the log-in ends as cancelled once the user is back in the app.
+TEST_F(OpenApiTest, AnAnswerThatIsNoneOfTheLogInsIsDropped) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& board)> meanwhile;
+  } cases[] = {
+      {"our own request on the board", [](const std::string&) {}},
+      {"an answer with another state",
+       [](const std::string& board) {
+         auto written = kit::Pasteboard::withName(board, true);
+         ASSERT_TRUE(written);
+         const kit::Dictionary forged{{"openid", "forged"}, {"access_token", "forged"}, {"state", "forged"}};
+         ASSERT_TRUE((*written)->setData(kQZoneDataType, kit::archiveToBytes(kit::Value(forged))));
+       }},
+      {"the board gone", [](const std::string& board) { (void)kit::Pasteboard::remove(board); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    facade = FakeFacade{};
+    answer("answer none\n");
+    auto login = std::make_shared<RecordingLogin>();
+    ASSERT_TRUE(logIn(login));
+    const auto boards = boardsLeft();
+    ASSERT_EQ(boards.size(), 1u);
+    c.meanwhile(std::filesystem::path(boards[0]).stem().string());
+    EXPECT_TRUE(OpenApi::handleOpenURL(std::string(kOurScheme) + "://qzapp/x/0"));
+    EXPECT_TRUE(login->calls.empty());
+    EXPECT_FALSE(facade.token);
+    OpenApi::applicationDidBecomeActive();
+    EXPECT_EQ(login->calls, std::vector<std::string>{"cancelled"});
+    EXPECT_TRUE(boardsLeft().empty());
+  }
 }
 
 TEST(OpenApiBoardTest, BoardItemsDecodeToPlainMapsWithinTheirCaps) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <sstream>
 
 #include "kit/CookieStore.h"
@@ -281,15 +283,17 @@ TEST_F(SinaWeiboTest, EveryAnswerOfTheAppMaps) {
     std::string reply;
     std::string event;
   };
+  // Each answer comes at the address the log-in gave the app (its callback, naming its state).
   const Case cases[] = {
-      {cb + "?sso_error_user_cancelled=1", "cancel"},
-      {cb + "?sso_error_invalid_params=1", "fail 202"},
-      {cb + "?error_code=21330&error=access_denied", "cancel"},
-      {cb + "?error=invalid_request&error_code=21323&error_description=bad%20request", "fail 21323"},
-      {cb + "?access_token=" + token + "&uid=7&expires_in=100", "fail 201"},  // no "remind_in": no log-in
-      {cb + "?uid=7&remind_in=100", "fail 200"},                              // no token: a failure
-      {cb + "?access_token=" + token + "&uid=7&remind_in=0&refresh_token=r", "didLogIn"},
+      {"?sso_error_user_cancelled=1", "cancel"},
+      {"?sso_error_invalid_params=1", "fail 202"},
+      {"?error_code=21330&error=access_denied", "cancel"},
+      {"?error=invalid_request&error_code=21323&error_description=bad%20request", "fail 21323"},
+      {"?access_token=" + token + "&uid=7&expires_in=100", "fail 201"},  // no "remind_in": no log-in
+      {"?uid=7&remind_in=100", "fail 200"},                              // no token: a failure
+      {"?access_token=" + token + "&uid=7&remind_in=0&refresh_token=r", "didLogIn"},
   };
+  std::set<std::string> callbacks;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
     recorder_.events.clear();
@@ -299,13 +303,16 @@ TEST_F(SinaWeiboTest, EveryAnswerOfTheAppMaps) {
     client_->logIn();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].starts_with("sinaweibosso://login?")) << opened[0];
-    EXPECT_EQ(SinaWeiboRequest::getParamValueFromUrl(opened[0], "callback_uri"), cb);
+    const std::string callback = SinaWeiboRequest::getParamValueFromUrl(opened[0], "callback_uri").value_or("");
+    EXPECT_TRUE(callback.starts_with(cb + "sso/")) << callback;
+    callbacks.insert(callback);
     EXPECT_EQ(SinaWeiboRequest::getParamValueFromUrl(opened[0], "client_id"), sina::settings::appKey.string());
     EXPECT_TRUE(client_->ssoLoggingIn());
-    EXPECT_TRUE(client_->handleOpenURL(c.reply));
+    EXPECT_TRUE(client_->handleOpenURL(callback + c.reply));
     client_->applicationDidBecomeActive();  // the reply came first: this cancels nothing
     EXPECT_EQ(recorder_.events, c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event});
   }
+  EXPECT_EQ(callbacks.size(), std::size(cases)) << "a state was given twice";
   // remind_in 0: a log-in that never expires.
   EXPECT_EQ(client_->expirationDate(), kit::Date{SinaWeibo::kDistantFuture});
   EXPECT_EQ(client_->refreshToken(), "r");

@@ -247,24 +247,31 @@ TEST_F(TCWBAppLogInTest, TheAppsReplyReachesTheEngineThatAskedAndTheKeychain) {
   EXPECT_EQ(poster.successes[0].find("ret")->asInteger(), 0) << poster.successes[0].toJson();
 }
 
-// A failure code, or a reply that does not read (badly signed, cut short, garbled): the caller hears
-// one failure and nothing is stored. Another "wb" scheme is no reply at all: the log-in waits on.
+// A failure code ends the log-in as failed: this exchange's failure has no field for our state, and
+// binds nothing. A reply that does not read (badly signed, cut short, garbled) or whose token names
+// another log-in's state is dropped: any program may open our scheme, so the log-in waits on for
+// the app's own answer, and nothing is stored. Another "wb" scheme is no reply at all.
 TEST_F(TCWBAppLogInTest, FailureCodesBadRepliesAndStrayUrls) {
-  for (const char* mode : {"code=2", "code=201", "code=202", "code=204", "code=999", "badsig", "short", "garbage"}) {
+  for (const char* mode :
+       {"code=2", "code=201", "code=202", "code=204", "code=999", "badsig", "short", "garbage", "stranger"}) {
     SCOPED_TRACE(mode);
     const bool readable = std::string_view(mode).starts_with("code=");
     auto engine = makeEngine();
     Caller caller;
     logInThroughTheApp(*engine, caller, mode);
     EXPECT_EQ(TCWBEngine::handleAppReply(replyUrl()), readable);
-    ASSERT_EQ(caller.failures.size(), 1u);
-    EXPECT_FALSE(caller.failures[0]);
     EXPECT_EQ(caller.successes.size(), 0u);
-    EXPECT_FALSE(engine->waitsForApp());
     EXPECT_EQ(keychainItem(*engine, TCWBEngine::kAccessTokenItem), "<none>");
     if (readable) {
+      ASSERT_EQ(caller.failures.size(), 1u);
+      EXPECT_FALSE(caller.failures[0]);
+      EXPECT_FALSE(engine->waitsForApp());
       EXPECT_TRUE(TCWBEngine::reloadFlag());
+      continue;
     }
+    EXPECT_EQ(caller.outcomes(), 0u) << "a reply that is none of ours ended the log-in";
+    EXPECT_TRUE(engine->waitsForApp());
+    engine->abandonLogIn();
   }
   auto engine = makeEngine();
   Caller caller;

@@ -17,6 +17,11 @@
 #include "kit/Files.h"
 #include "kit/Keychain.h"
 #include "kit/Paths.h"
+#include "partners/tencent-weibo/TencentWeiboSettings.h"
+#include "support/PastDoubleClick.h"
+#include "support/ChildProcess.h"
+#include "kit/SharedFolder.h"
+#include "kit/Pasteboard.h"
 #include "kit/Reachability.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
@@ -145,6 +150,13 @@ class ShareViewControllerTest : public uitest::UiTest {
     kit::simulate::layoutAll();
     kit::TableViewCell* cell = screen_->tableView().cellForRow({0, row});
     return cell && kit::simulate::tap(*cell);
+  }
+  // Taps a button of the one alert on screen.
+  static bool tapAlertButton(const std::string& title) {
+    const auto alerts = kit::AlertView::visibleAlerts();
+    kit::simulate::layoutAll();
+    kit::Button* button = alerts.size() == 1 ? uitest::findButton(*alerts[0], title) : nullptr;
+    return button && kit::simulate::tap(*button);
   }
   // Answers the unbinding question with `button` (1 "确定", 0 "取消").
   void answer(int row, int button) {
@@ -364,9 +376,15 @@ TEST_F(ShareViewControllerTest, ASinaLogInThatEndsAfterTheScreenWasLeftIsKeptAnd
     ASSERT_TRUE(spinUntil([&] { return seen(exchanges()) == 1; }, kPageWait));
     ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
     EXPECT_EQ(shownState(ShareScreen::kSinaRow), PartnerAccounts::kLoggingInState);
+    // The tap asks whether to stop waiting; the user waits on.
+    kit::AlertView::queueAnswer(0);
     ASSERT_TRUE(tapRow(ShareScreen::kSinaRow));
-    kit::processEvents();
+    ASSERT_TRUE(
+        spinUntil([] { return kit::AlertView::visibleAlerts().empty() && !kit::AlertView::shownLog().empty(); }));
+    EXPECT_EQ(kit::AlertView::shownLog().back().title, "新浪微博正在绑定");
     EXPECT_EQ(uitest::findView<SinaWeiboAuthorizeView>(window()), nullptr) << "a second page opened";
+    EXPECT_EQ(shownState(ShareScreen::kSinaRow), PartnerAccounts::kLoggingInState);
+    kit::AlertView::clearShownLog();
 
     const kit::LifeToken left = screen_->lifeGuard().token();
     kit::BarButtonItem* back = screen_->navigationItem().leftBarButtonItem();
@@ -449,6 +467,50 @@ TEST_F(ShareViewControllerTest, AnUnbindingEndsTheLogInUnderWay) {
   ASSERT_TRUE(web) << "no log-in starts after the unbinding";
   submit(*web, "cancel");
   ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
+}
+
+// A Tencent Weibo log-in out in its app, which takes the request and says nothing (played
+// in-process): the row reads "绑定中…", and a tap on it asks whether to stop waiting. 继续等待 leaves
+// the log-in; 停止等待 ends it there, untold, the row free; the app's genuine answer after that is
+// not read and binds nothing.
+TEST_F(ShareViewControllerTest, TheWaitingRowsTapAsksAndStopsTheLogIn) {
+  const std::string board = tencentweibo::settings::exchangeBoard.string();
+  auto exchange = kit::Pasteboard::withName(board, true);
+  ASSERT_TRUE(exchange && (*exchange)->setString("3.9.5\nTencent Weibo"));
+  int asked = 0;
+  kit::Application::shared()->registerUrlScheme("tencentweibo", [&](const std::string&) { return ++asked, true; });
+  struct Unregister {
+    ~Unregister() { kit::Application::shared()->unregisterUrlScheme("tencentweibo"); }
+  } unregister;
+  kit::AlertView::clearShownLog();
+  open();
+  ASSERT_TRUE(tapRow(ShareScreen::kTencentRow));
+  ASSERT_EQ(asked, 1);
+  ASSERT_EQ(shownState(ShareScreen::kTencentRow), PartnerAccounts::kLoggingInState);
+
+  for (const char* button : {"继续等待", "停止等待"}) {
+    SCOPED_TRACE(button);
+    ASSERT_TRUE(tapRow(ShareScreen::kTencentRow));
+    ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().size() == 1u; }));
+    EXPECT_EQ(kit::AlertView::visibleAlerts()[0]->title(), "腾讯微博正在绑定");
+    ASSERT_TRUE(testsupport::pastDoubleClick());  // a question takes no press as it appears
+    ASSERT_TRUE(tapAlertButton(button));
+    ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+    EXPECT_EQ(asked, 1) << "the tap asked the app again";
+  }
+  EXPECT_EQ(shownState(ShareScreen::kTencentRow), "未绑定");
+  EXPECT_FALSE(PartnerAccounts::loggingIn(PartnerAccount::TencentWeibo));
+  EXPECT_EQ(kit::AlertView::shownLog().size(), 2u) << "more than the two questions were told";
+
+  // The app answers after all, on the board, and opens our reply scheme.
+  const std::string partner = testsupport::buildProgram("standins/lumora-partner-app").string();
+  ASSERT_TRUE(kit::files::writeAtomically(*kit::SharedFolder::path() / "partner-tencentweibo.script",
+                                          "wblogin " + board + " ok\n"));
+  ASSERT_TRUE(testsupport::runProgram({partner, "--scheme", "tencentweibo", "tencentweibo://sdk"}).has_value());
+  EXPECT_FALSE(TCWBEngine::handleAppReply("wb" + tencentweibo::settings::appKey.string() + "://sdk/login"));
+  EXPECT_EQ(tencentKeychain(TCWBEngine::kAccessTokenItem), "<none>");
+  EXPECT_EQ(shownState(ShareScreen::kTencentRow), "未绑定");
+  EXPECT_EQ(kit::AlertView::shownLog().size(), 2u);
 }
 
 TEST_F(ShareViewControllerTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) {
@@ -541,12 +603,6 @@ class ShareSettingsRefusedKeychainTest : public ShareViewControllerTest, public 
   }
   // Cut short in the middle of a secret: what the keychain must not log.
   static constexpr const char* kDamagedText = "{\"lumora.share_info.token\\nsina\": \"sina-tok";
-  static bool tapAlertButton(const std::string& title) {
-    const auto alerts = kit::AlertView::visibleAlerts();
-    kit::simulate::layoutAll();
-    kit::Button* button = alerts.size() == 1 ? uitest::findButton(*alerts[0], title) : nullptr;
-    return button && kit::simulate::tap(*button);
-  }
   static std::size_t occurrences(const std::string& text, const std::string& piece) {
     std::size_t n = 0;
     for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
