@@ -1,5 +1,6 @@
 #include "kit/ClockCall.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "kit/Clock.h"
@@ -9,18 +10,48 @@ namespace kit {
 
 namespace {
 
-// How often a pending call looks at the clock: short against the delays it serves, long enough to
-// cost nothing.
-constexpr std::chrono::milliseconds kPoll{10};
+// How often a pending call looks at a test clock, which moves only when the test steps it: short
+// against the delays it serves, long enough to cost nothing.
+constexpr std::chrono::milliseconds kTestClockPoll{10};
 
 // One pending call; it owns itself (`self`) until it fires or finds its owner gone.
-struct ClockCall {
+struct ClockCall : std::enable_shared_from_this<ClockCall> {
   std::shared_ptr<ClockCall> self;
   Timer timer;
+  int clockListener = 0;
   LifeToken owner;
   std::uint64_t generation = 0;
   Clock::TimePoint deadline;
   std::function<void()> fn;
+
+  // With the system clock the timer sleeps until the deadline, so a long wait (a partner's answer,
+  // minutes away) wakes nothing meanwhile; a test clock is looked at every few milliseconds. A clock
+  // installed or set meanwhile arms it afresh.
+  void arm() {
+    std::chrono::milliseconds interval = kTestClockPoll;
+    if (Clock::isSystemClock()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now());
+      interval = std::max(left, std::chrono::milliseconds{1});
+    }
+    std::weak_ptr<ClockCall> weak = weak_from_this();
+    timer.start(interval, false, [weak] {
+      if (auto pending = weak.lock()) pending->look();
+    });
+  }
+
+  void look() {
+    const bool dropped = !owner.alive() || owner.delayedCallsCancelledSince(generation);
+    if (!dropped && now() < deadline) {
+      arm();
+      return;
+    }
+    timer.stop();
+    removeClockSetListener(clockListener);
+    // The call (and its timer) goes when this returns; a Timer allows that.
+    auto last = std::move(self);
+    auto action = std::move(fn);
+    if (!dropped && action) action();
+  }
 };
 
 }  // namespace
@@ -33,17 +64,10 @@ void callAfterOnClock(const LifeGuard& owner, std::chrono::milliseconds delay, s
   call->fn = std::move(fn);
   call->self = call;
   std::weak_ptr<ClockCall> weak = call;
-  call->timer.start(kPoll, true, [weak] {
-    auto pending = weak.lock();
-    if (!pending) return;
-    const bool dropped = !pending->owner.alive() || pending->owner.delayedCallsCancelledSince(pending->generation);
-    if (!dropped && now() < pending->deadline) return;
-    pending->timer.stop();
-    // The call (and its timer) goes when this callback returns; a Timer allows that.
-    auto last = std::move(pending->self);
-    auto action = std::move(pending->fn);
-    if (!dropped && action) action();
+  call->clockListener = addClockSetListener([weak](ClockChange) {
+    if (auto pending = weak.lock()) pending->arm();
   });
+  call->arm();
 }
 
 }  // namespace kit

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -152,6 +153,21 @@ TEST_F(EventLoopTest, ClockCallsRunWhenTheClockHasMoved) {
   clock.advance(1ms);
   ASSERT_TRUE(spinUntil([&] { return seen(order.size()) == 2; }));
   EXPECT_EQ(order, (std::vector<int>{200, 500}));
+}
+
+// On the system clock a call waits with one timer until its time, waking nothing meanwhile (a
+// partner's answer is waited for minutes); a test clock installed while it waits takes it over.
+TEST_F(EventLoopTest, AClockCallOnTheSystemClockSleepsUntilItsTime) {
+  const auto before = kit::runningTimers();
+  Receiver receiver;
+  int calls = 0;
+  kit::callAfterOnClock(receiver.guard, std::chrono::minutes(5), [&] { ++calls; });
+  auto waiting = kit::runningTimers();
+  ASSERT_EQ(waiting.size(), before.size() + 1);
+  EXPECT_GT(*std::max_element(waiting.begin(), waiting.end()), std::chrono::minutes(4)) << "no short poll";
+  testsupport::InstalledTestClock clock;
+  clock.advance(std::chrono::minutes(5));
+  EXPECT_TRUE(spinUntil([&] { return seen(calls) == 1; })) << "the test clock's step reached the call";
 }
 
 // Each step stepClockUntil takes is one the sleepers on the clock saw: a worker that naps 100 ms
