@@ -37,7 +37,7 @@ TEST_F(ShopRecordDaoTest, aDamagedFileIsSetAsideAtStartUpAndMadeAfresh) {
     testsupport::LogCapture log;
     ShopRecordDao::openAtStartUp();
     EXPECT_TRUE(log.contains("foodSearchRecord.sqlite is damaged; set aside as foodSearchRecord.sqlite.damaged"));
-    EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"搜索历史"});
+    EXPECT_EQ(store::takeReplacedStores(), (std::vector<store::ReplacedStore>{{"搜索历史", "foodSearchRecord.sqlite.damaged"}}));
     ShopRecordDao history;
     ASSERT_TRUE(history.createDatabase());
     EXPECT_TRUE(history.selectSearchRecord().empty());
