@@ -617,14 +617,24 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundNamesTheFileAnd
   EXPECT_EQ(shownState(ShareScreen::kSinaRow), "未绑定");
   EXPECT_EQ(kit::AlertView::shownLog().size(), 1u);
 
-  const auto logInsSent = [&] { return recipe_->requests().withPathEnding("login_md5.php").size(); };
-  ASSERT_NO_FATAL_FAILURE(logInToTheCommunity());
   if (!damaged) {
-    // Refused before it is sent: its outcome could not be kept while the file is refused.
+    // A partner's binding is refused before its page opens: its outcome could not be kept while the
+    // file is refused, and nothing reaches the partner.
+    ASSERT_TRUE(tapRow(ShareScreen::kSinaRow));
     ASSERT_TRUE(spinUntil([] { return kit::AlertView::shownLog().size() == 2u; }));
     EXPECT_EQ(kit::AlertView::shownLog()[1].title, share::kLogInNotKeptTitle);
     EXPECT_NE(kit::AlertView::shownLog()[1].message.find("keychain.json"), std::string::npos)
         << kit::AlertView::shownLog()[1].message;
+    EXPECT_TRUE(sinaStandin_->requests().all().empty());
+    EXPECT_FALSE(PartnerAccounts::loggingIn(PartnerAccount::Sina));
+    ASSERT_TRUE(tapAlertButton("确定"));
+  }
+  const auto logInsSent = [&] { return recipe_->requests().withPathEnding("login_md5.php").size(); };
+  ASSERT_NO_FATAL_FAILURE(logInToTheCommunity());
+  if (!damaged) {
+    // The community's log-in alike: nothing is sent.
+    ASSERT_TRUE(spinUntil([] { return kit::AlertView::shownLog().size() == 3u; }));
+    EXPECT_EQ(kit::AlertView::shownLog()[2].title, share::kLogInNotKeptTitle);
     EXPECT_EQ(logInsSent(), 0u) << "a log-in that could not be kept went out";
     ASSERT_TRUE(tapAlertButton("确定"));
     struct stat after {};
@@ -633,13 +643,6 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundNamesTheFileAnd
     EXPECT_EQ(after.st_uid, refused.st_uid);
     EXPECT_EQ(kit::files::readAll(keychainFile()).value_or(""), secrets);
     EXPECT_FALSE(kit::files::exists(kit::Paths::preferences() / "keychain.json.refused")) << "never set aside";
-    // A partner's binding alike: no page opens, nothing reaches its service.
-    ASSERT_TRUE(tapRow(ShareScreen::kSinaRow));
-    ASSERT_TRUE(spinUntil([] { return kit::AlertView::shownLog().size() == 3u; }));
-    EXPECT_EQ(kit::AlertView::shownLog()[2].title, share::kLogInNotKeptTitle);
-    EXPECT_TRUE(sinaStandin_->requests().all().empty());
-    EXPECT_FALSE(PartnerAccounts::loggingIn(PartnerAccount::Sina));
-    ASSERT_TRUE(tapAlertButton("确定"));
 
     // Mended as the alert says: every account is back, with no log-in.
     ASSERT_TRUE(mend(GetParam()));
