@@ -61,8 +61,8 @@ std::string causeLine(PostingRefusal why, const std::string& names) {
     case PostingRefusal::KeychainUnreadable:
       return "钥匙串文件 keychain.json 无法读取，" + names + "暂时无法分享；文件可以读取后无需重新绑定";
     case PostingRefusal::KeychainRefused:
-      return "钥匙串文件 keychain.json 属于其他用户或其他用户可以写入，为安全起见没有读取，" + names +
-             "暂时无法分享；把它改为只有本人可以读写（chmod 600 keychain.json）后无需重新绑定";
+      return "钥匙串文件 keychain.json 属于其他用户、其他用户可以写入或不是普通文件，为安全起见没有读取，" + names +
+             "暂时无法分享；把它改为只有本人可以读写的普通文件（chmod 600 keychain.json）后无需重新绑定";
     case PostingRefusal::KeychainDamaged:
       return "钥匙串文件 keychain.json 已损坏，已另存为 " + asideOr(kit::Keychain::setAsideAs(), "keychain.json") +
              "，" + names + "暂时无法分享；把完好的文件放回为 keychain.json 后无需重新绑定";

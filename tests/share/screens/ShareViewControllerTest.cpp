@@ -608,8 +608,9 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundNamesTheFileAnd
   EXPECT_EQ(kit::AlertView::shownLog()[0].message,
             damaged ? "钥匙串文件 keychain.json 已损坏，已另存为 keychain.json.damaged，VANU微博、新浪微博、QQ空间"
                       "暂时无法分享；把完好的文件放回为 keychain.json 后无需重新绑定"
-                    : "钥匙串文件 keychain.json 属于其他用户或其他用户可以写入，为安全起见没有读取，VANU微博、新浪微博、"
-                      "QQ空间暂时无法分享；把它改为只有本人可以读写（chmod 600 keychain.json）后无需重新绑定");
+                    : "钥匙串文件 keychain.json 属于其他用户、其他用户可以写入或不是普通文件，为安全起见没有读取，"
+                      "VANU微博、新浪微博、QQ空间暂时无法分享；把它改为只有本人可以读写的普通文件（chmod 600 "
+                      "keychain.json）后无需重新绑定");
   ASSERT_TRUE(tapAlertButton("确定"));
 
   // Left and opened again: the same rows, no second alert.
