@@ -240,7 +240,8 @@ void AppDelegate::tellOfReplacedStores() {
   if (!replaced.empty()) {
     message = replaced + "无法读取，已重新建立。";
     if (!asides.empty())
-      message += "损坏的原文件已另存为 " + joined(asides) + "（与原文件在同一文件夹）；放回完好的备份后重新启动即可恢复。";
+      message +=
+          "损坏的原文件已另存为 " + joined(asides) + "（与原文件在同一文件夹）；放回完好的备份后重新启动即可恢复。";
   }
   if (!unreadable.empty()) message += unreadable + "无法读取，请检查文件的读写权限。";
   // Removals the damaged mark named may be unfinished: the user sees what is still there.

@@ -132,8 +132,8 @@ std::string& narrowedFrom() {
 void narrow(const FileDescriptor& fd, const std::filesystem::path& path, mode_t mode) {
   const std::string was = modeText(mode);
   if (::fchmod(fd.get(), kFileMode) != 0) {
-    log(LogLevel::Warning, "keychain file %s has mode %s and cannot be narrowed to 0600: %s", path.c_str(),
-        was.c_str(), std::strerror(errno));
+    log(LogLevel::Warning, "keychain file %s has mode %s and cannot be narrowed to 0600: %s", path.c_str(), was.c_str(),
+        std::strerror(errno));
     return;
   }
   narrowedFrom() = was;

@@ -20,8 +20,7 @@ std::optional<std::string> whyALogInCannotBeKept() {
   const kit::UserDefaults& defaults = kit::UserDefaults::standard();
   if (defaults.fileUnreadable()) {
     kit::log(kit::LogLevel::Warning, "a log-in is refused before it is sent: the settings file cannot be read");
-    return std::string("设置文件 lumora-defaults.json 无法读取，") + kNothingSent +
-           "；请检查该文件的读写权限后重试";
+    return std::string("设置文件 lumora-defaults.json 无法读取，") + kNothingSent + "；请检查该文件的读写权限后重试";
   }
   if (auto keychain = kit::Keychain::readyToStore(); !keychain) {
     kit::log(kit::LogLevel::Warning, "a log-in is refused before it is sent: %s", keychain.error().describe().c_str());
@@ -29,8 +28,7 @@ std::optional<std::string> whyALogInCannotBeKept() {
       return std::string(
                  "钥匙串文件 keychain.json 属于其他用户、其他用户可以写入或不是普通文件，为安全起见没有读取，") +
              kNothingSent + "；请把它改为只有本人可以读写的普通文件（chmod 600 keychain.json）后重试";
-    return std::string("钥匙串文件 keychain.json 或它所在的文件夹无法读写，") + kNothingSent +
-           "；请检查读写权限后重试";
+    return std::string("钥匙串文件 keychain.json 或它所在的文件夹无法读写，") + kNothingSent + "；请检查读写权限后重试";
   }
   if (auto accounts = ShareInfoDao().takesWrites(); !accounts) {
     kit::log(kit::LogLevel::Warning, "a log-in is refused before it is sent: %s", accounts.error().describe().c_str());

@@ -38,7 +38,8 @@ TEST_F(ShopRecordDaoTest, aDamagedFileIsSetAsideAtStartUpAndMadeAfresh) {
     testsupport::LogCapture log;
     ShopRecordDao::openAtStartUp();
     EXPECT_TRUE(log.contains("foodSearchRecord.sqlite is damaged; set aside as foodSearchRecord.sqlite.damaged"));
-    EXPECT_EQ(testsupport::takeReplacedStores(), std::vector<std::string>{"搜索历史 -> foodSearchRecord.sqlite.damaged"});
+    EXPECT_EQ(testsupport::takeReplacedStores(),
+              std::vector<std::string>{"搜索历史 -> foodSearchRecord.sqlite.damaged"});
     ShopRecordDao history;
     ASSERT_TRUE(history.createDatabase());
     EXPECT_TRUE(history.selectSearchRecord().empty());

@@ -556,6 +556,11 @@ class ShareSettingsRefusedKeychainTest : public ShareViewControllerTest, public 
     }
     return false;
   }
+  static std::string alertsShown() {
+    std::string titles;
+    for (const auto& alert : kit::AlertView::shownLog()) titles += "[" + alert.title + "] ";
+    return titles;
+  }
   // The community's log-in through the quick composer the VANU row opens.
   void logInToTheCommunity() {
     ASSERT_TRUE(tapRow(ShareScreen::kVanuRow));
@@ -622,7 +627,7 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundNamesTheFileAnd
     // A partner's binding is refused before its page opens: its outcome could not be kept while the
     // file is refused, and nothing reaches the partner.
     ASSERT_TRUE(tapRow(ShareScreen::kSinaRow));
-    ASSERT_TRUE(spinUntil([] { return kit::AlertView::shownLog().size() == 2u; }));
+    ASSERT_TRUE(spinUntil([] { return kit::AlertView::shownLog().size() == 2u; })) << "alerts: " << alertsShown();
     EXPECT_EQ(kit::AlertView::shownLog()[1].title, share::kLogInNotKeptTitle);
     EXPECT_NE(kit::AlertView::shownLog()[1].message.find("keychain.json"), std::string::npos)
         << kit::AlertView::shownLog()[1].message;
@@ -634,7 +639,7 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundNamesTheFileAnd
   ASSERT_NO_FATAL_FAILURE(logInToTheCommunity());
   if (!damaged) {
     // The community's log-in alike: nothing is sent.
-    ASSERT_TRUE(spinUntil([] { return kit::AlertView::shownLog().size() == 3u; }));
+    ASSERT_TRUE(spinUntil([] { return kit::AlertView::shownLog().size() == 3u; })) << "alerts: " << alertsShown();
     EXPECT_EQ(kit::AlertView::shownLog()[2].title, share::kLogInNotKeptTitle);
     EXPECT_EQ(logInsSent(), 0u) << "a log-in that could not be kept went out";
     ASSERT_TRUE(tapAlertButton("确定"));
