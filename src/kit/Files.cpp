@@ -292,7 +292,8 @@ Result<void> ensurePrivateFile(const fs::path& path) {
   // A file of another mode (one an earlier version made readable by others, a copy from a backup or
   // another disk) is the user's to read and write, and no one else's. Logged once a process.
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+  // One the user has locked away (no read for its owner either) is left as it is.
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IRUSR) != 0 &&
       (info.st_mode & 07777) != 0600) {
     if (::fchmod(fd, 0600) == 0) {
       static std::mutex mutex;

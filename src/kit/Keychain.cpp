@@ -151,7 +151,8 @@ Result<std::string> readOpened(const FileDescriptor& fd, const std::filesystem::
     return std::unexpected(refuse(path, shown + "belongs to user " + std::to_string(info.st_uid)));
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return std::unexpected(refuse(path, shown + "has mode " + modeText(info.st_mode) + ", which others may write"));
-  if ((info.st_mode & 07777) != kFileMode) narrow(fd, path, info.st_mode);
+  // (One its owner may not read, opened all the same by a process that overrides modes, is left.)
+  if ((info.st_mode & S_IRUSR) != 0 && (info.st_mode & 07777) != kFileMode) narrow(fd, path, info.st_mode);
   std::string text;
   char buffer[4096];
   for (;;) {
