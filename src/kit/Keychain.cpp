@@ -119,10 +119,15 @@ std::string modeText(mode_t mode) {
   return text;
 }
 
-// The mode a file had before it was narrowed to 0600 this launch, "" when none was.
-std::string& narrowedFrom() {
-  static std::string mode;  // under fileMutex()
-  return mode;
+// The file narrowed to 0600 this launch and the mode it had, to be told once. (With its path: a
+// process that moves to another home starts afresh.)
+struct Narrowed {
+  std::string path;
+  std::string mode;
+};
+Narrowed& narrowedFrom() {
+  static Narrowed held;  // under fileMutex()
+  return held;
 }
 
 // A file of the user's that no one else may write, but of another mode than 0600 (a copy from a
@@ -136,7 +141,7 @@ void narrow(const FileDescriptor& fd, const std::filesystem::path& path, mode_t 
         std::strerror(errno));
     return;
   }
-  narrowedFrom() = was;
+  narrowedFrom() = {path.string(), was};
   log(LogLevel::Warning, "keychain file %s had mode %s: read, and narrowed to 0600", path.c_str(), was.c_str());
 }
 
@@ -265,7 +270,8 @@ std::string setAsideAs() {
 
 std::string takeNarrowedMode() {
   std::lock_guard lock(fileMutex());
-  return std::exchange(narrowedFrom(), std::string());
+  Narrowed taken = std::exchange(narrowedFrom(), Narrowed{});
+  return taken.path == keychainFile().string() ? taken.mode : std::string();
 }
 
 Result<void> readyToStore() {
