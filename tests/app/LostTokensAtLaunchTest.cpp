@@ -94,7 +94,8 @@ TEST_P(LostTokensAtLaunchTest, ShowUnboundSaySoEachLaunchAndComeBackWithTheFile)
 
 // A keychain file an earlier version set aside on refusing it (as "keychain.json.refused", still of
 // the mode it was refused for, 0644) holds the tokens the keychain now lacks: the notice names it
-// and says how to put it back, and put back as it says, as it is, every account is bound again.
+// and says how to put it back, and put back as it says, as it is, every account is bound again. A
+// keychain file narrowed to 0600 is told in that notice.
 class KeychainSetAsideEarlierTest : public AppTest {};
 
 TEST_F(KeychainSetAsideEarlierTest, IsNamedAndPutBackAsItIsBindsEveryAccount) {
@@ -105,7 +106,8 @@ TEST_F(KeychainSetAsideEarlierTest, IsNamedAndPutBackAsItIsBindsEveryAccount) {
   const auto refused = file.string() + ".refused";
   ASSERT_TRUE(kit::files::move(file, refused));
   ASSERT_EQ(::chmod(refused.c_str(), 0644), 0);
-  ASSERT_TRUE(kit::files::writeAtomically(file, "{}", 0600));
+  // The new file a copy too: narrowed, and told with the notice it is read for.
+  ASSERT_TRUE(kit::files::writeAtomically(file, "{}", 0644));
 
   kit::AlertView::clearShownLog();
   relaunch();
@@ -115,7 +117,8 @@ TEST_F(KeychainSetAsideEarlierTest, IsNamedAndPutBackAsItIsBindsEveryAccount) {
   ASSERT_TRUE(spinUntil([&] { return seen(told().size()) == 1; }));
   EXPECT_EQ(told()[0].message,
             "钥匙串文件 keychain.json 中没有新浪微博、腾讯微博的密钥，暂时无法分享；它们可能在之前另存的 "
-            "keychain.json.refused 中，把该文件改名为 keychain.json 放回后无需重新绑定");
+            "keychain.json.refused 中，把该文件改名为 keychain.json 放回后无需重新绑定\n"
+            "钥匙串文件 keychain.json 的权限原为 0644，已改为只有本人可以读写（0600）");
   ASSERT_TRUE(tapAlertButton("确定"));
   endDelegate();
 
