@@ -226,12 +226,23 @@ void AppDelegate::tellOfReplacedStores() {
     for (const std::string& what : stores) names += (names.empty() ? "" : "、") + what;
     return names;
   };
-  const std::string replaced = joined(store::takeReplacedStores());
+  // A store made afresh names the file its damaged one was set aside as: what the user may put back.
+  std::vector<std::string> replacedStores, asides;
+  for (const store::ReplacedStore& store : store::takeReplacedStores()) {
+    replacedStores.push_back(store.what);
+    if (!store.aside.empty()) asides.push_back(store.aside);
+  }
+  const std::string replaced = joined(replacedStores);
   const std::string unreadable = joined(store::takeUnreadableStores());
   const std::string marksSetAside = joined(store::takeSetAsideMarks());
   const auto notPutBack = store::takeNotPutBack();
   std::string message;
-  if (!replaced.empty()) message = replaced + "无法读取，已重新建立。";
+  if (!replaced.empty()) {
+    message = replaced + "无法读取，已重新建立。";
+    if (!asides.empty())
+      message +=
+          "损坏的原文件已另存为 " + joined(asides) + "（与原文件在同一文件夹）；放回完好的备份后重新启动即可恢复。";
+  }
   if (!unreadable.empty()) message += unreadable + "无法读取，请检查文件的读写权限。";
   // Removals the damaged mark named may be unfinished: the user sees what is still there.
   if (!marksSetAside.empty()) message += marksSetAside + "中未完成的删除记录无法读取，已另存；请检查其中的条目。";

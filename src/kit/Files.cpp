@@ -13,7 +13,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 #include <system_error>
+
+#include "kit/Log.h"
 
 namespace kit::files {
 namespace fs = std::filesystem;
@@ -280,12 +285,24 @@ Result<void> ensurePrivateFile(const fs::path& path) {
   if (path.has_parent_path()) {
     if (auto made = createDirectories(path.parent_path()); !made) return made;
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  // Opened for reading: a file of the user's that the user may not write (0400, as a copy from a
+  // backup leaves it) is still the user's to narrow.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return errnoError("cannot create", path);
-  // A file an earlier version made readable by others is narrowed to the user alone.
+  // A file of another mode (one an earlier version made readable by others, a copy from a backup or
+  // another disk) is the user's to read and write, and no one else's. Logged once a process.
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) {
-    ::fchmod(fd, info.st_mode & 0700);
+  // One the user has locked away (no read for its owner either) is left as it is.
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IRUSR) != 0 &&
+      (info.st_mode & 07777) != 0600) {
+    if (::fchmod(fd, 0600) == 0) {
+      static std::mutex mutex;
+      static std::set<std::string> told;
+      std::lock_guard lock(mutex);
+      if (told.insert(path.string()).second)
+        log(LogLevel::Warning, "%s had mode %04o: narrowed to 0600", path.c_str(),
+            static_cast<unsigned>(info.st_mode & 07777));
+    }
   }
   ::close(fd);
   return {};

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "kit/FileDescriptor.h"
 #include "kit/Files.h"
@@ -36,6 +37,7 @@ constexpr std::string_view kUnreadableMark = ": unreadable";
 struct Loss {
   std::string path;
   FileLoss kind = FileLoss::None;
+  std::string aside;  // the name a damaged file was set aside as, for what the user is told
 };
 Loss& lost() {
   static Loss held;  // under fileMutex()
@@ -82,15 +84,16 @@ void tellWhereSecretsAreKept() {
       backend().why);
 }
 
-// A file that is not what this keychain writes (a regular file of this user's, 0600, not reached
-// through a link) may have been read, or planted, by someone else: it is refused, not read, and the
-// user is told once why. Secrets then read as absent; the next secret stored sets the file aside.
+// A file someone else could have written (another user's, one that others may write, a link
+// that is not the user's alone) may have been planted: it is refused, not read, and the user is
+// told once why. Secrets then read as absent, and nothing is stored until it is mended: a new file
+// in its place would leave every other account's secret behind in it.
 Error refuse(const std::filesystem::path& path, const std::string& why) {
   static std::string told;  // under fileMutex()
-  lost() = {path.string(), FileLoss::Refused};
+  lost() = {path.string(), FileLoss::Refused, ""};
   const std::string line = "keychain file " + path.string() + " " + why +
-                           ": refused, not read; its secrets read as absent until it is removed or made this "
-                           "user's alone (mode 0600)";
+                           ": refused, not read; its secrets read as absent and none is stored until it is "
+                           "this user's and no one else may write it (chmod 600)";
   if (told != line) {
     told = line;
     logText(LogLevel::Error, line);
@@ -116,16 +119,45 @@ std::string modeText(mode_t mode) {
   return text;
 }
 
-// The file as this keychain writes it: a regular file of this user's, mode 0600. `shown` names it in
-// what the user is told (the link's path, and where it leads, when it was reached through one).
+// The file narrowed to 0600 this launch and the mode it had, to be told once. (With its path: a
+// process that moves to another home starts afresh.)
+struct Narrowed {
+  std::string path;
+  std::string mode;
+};
+Narrowed& narrowedFrom() {
+  static Narrowed held;  // under fileMutex()
+  return held;
+}
+
+// A file of the user's that no one else may write, but of another mode than 0600 (a copy from a
+// backup or another disk, 0644 or 0400): only the user could have written it, so it is read, and
+// narrowed so that no one else reads it from now on. Logged once; the accounts' notice tells the
+// user when it is shown (takeNarrowedMode).
+void narrow(const FileDescriptor& fd, const std::filesystem::path& path, mode_t mode) {
+  const std::string was = modeText(mode);
+  if (::fchmod(fd.get(), kFileMode) != 0) {
+    log(LogLevel::Warning, "keychain file %s has mode %s and cannot be narrowed to 0600: %s", path.c_str(), was.c_str(),
+        std::strerror(errno));
+    return;
+  }
+  narrowedFrom() = {path.string(), was};
+  log(LogLevel::Warning, "keychain file %s had mode %s: read, and narrowed to 0600", path.c_str(), was.c_str());
+}
+
+// A regular file of this user's that no one else may write; one of another mode is narrowed to
+// 0600. `shown` names it in what the user is told (the link's path, and where it leads, when it
+// was reached through one).
 Result<std::string> readOpened(const FileDescriptor& fd, const std::filesystem::path& path, const std::string& shown) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(ErrorCode::Io, "cannot read " + path.string());
   if (!S_ISREG(info.st_mode)) return std::unexpected(refuse(path, shown + "is not a regular file"));
   if (info.st_uid != ::geteuid())
     return std::unexpected(refuse(path, shown + "belongs to user " + std::to_string(info.st_uid)));
-  if ((info.st_mode & 07777) != kFileMode)
-    return std::unexpected(refuse(path, shown + "has mode " + modeText(info.st_mode)));
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return std::unexpected(refuse(path, shown + "has mode " + modeText(info.st_mode) + ", which others may write"));
+  // (One its owner may not read, opened all the same by a process that overrides modes, is left.)
+  if ((info.st_mode & S_IRUSR) != 0 && (info.st_mode & 07777) != kFileMode) narrow(fd, path, info.st_mode);
   std::string text;
   char buffer[4096];
   for (;;) {
@@ -193,25 +225,17 @@ Result<Dictionary> readFile() {
   }
   auto parsed = Value::fromJson(*text);
   if (!parsed || !parsed->asDictionary()) {
-    lost() = {path.string(), FileLoss::Damaged};
-    logText(LogLevel::Error, "keychain file is damaged; set aside, starting empty");
-    if (auto moved = files::setAside(path, "damaged"); !moved) return std::unexpected(moved.error());
+    lost() = {path.string(), FileLoss::Damaged, ""};
+    auto moved = files::setAside(path, "damaged");
+    if (!moved) {
+      logText(LogLevel::Error, "keychain file is damaged and cannot be set aside: " + moved.error().message);
+      return std::unexpected(moved.error());
+    }
+    if (*moved) lost().aside = (*moved)->filename().string();
+    logText(LogLevel::Error, "keychain file is damaged; set aside as " + lost().aside + ", starting empty");
     return Dictionary{};
   }
   return *parsed->asDictionary();
-}
-
-// A refused file makes way for a new one: set aside (a link is renamed, never followed), never
-// read, never replaced. Only a file or a link: anything else in its place (a folder) is a fault of
-// the device, which keeps the keychain from taking secrets until it is mended.
-Result<void> setAsideRefused(const std::filesystem::path& path) {
-  if (struct stat info{}; ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
-    return fail(ErrorCode::Io, "keychain file " + path.string() + " is not a file: not set aside");
-  auto aside = files::setAside(path, "refused");
-  if (!aside) return std::unexpected(aside.error());
-  if (*aside)
-    log(LogLevel::Warning, "keychain: the refused file is set aside as %s; a new one is made", (*aside)->c_str());
-  return {};
 }
 
 Result<void> writeFile(const Dictionary& entries) {
@@ -238,6 +262,33 @@ FileLoss fileLoss() {
   return lost().path == keychainFile().string() ? lost().kind : FileLoss::None;
 }
 
+std::string setAsideAs() {
+  if (useSecretService()) return "";
+  std::lock_guard lock(fileMutex());
+  return lost().path == keychainFile().string() && lost().kind == FileLoss::Damaged ? lost().aside : "";
+}
+
+std::string takeNarrowedMode() {
+  std::lock_guard lock(fileMutex());
+  Narrowed taken = std::exchange(narrowedFrom(), Narrowed{});
+  return taken.path == keychainFile().string() ? taken.mode : std::string();
+}
+
+Result<void> readyToStore() {
+  if (useSecretService()) return {};
+  std::lock_guard lock(fileMutex());
+  if (auto entries = readFile(); !entries) return std::unexpected(entries.error());
+  // A write makes its file beside the keychain and renames it over: the folder must take one.
+  const auto folder = keychainFile().parent_path();
+  if (auto made = files::createDirectories(folder); !made) return made;
+  const auto probe = folder / ("keychain.json.probe-" + std::to_string(::getpid()));
+  FileDescriptor fd(::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode));
+  if (!fd.valid())
+    return fail(ErrorCode::Io, "the folder " + folder.string() + " takes no new file: " + std::strerror(errno));
+  ::unlink(probe.c_str());
+  return {};
+}
+
 bool isRefusal(const Error& error) {
   return error.code == ErrorCode::Io && std::string_view(error.message).ends_with(kRefusedMark);
 }
@@ -251,13 +302,9 @@ Result<void> setSecret(const std::string& service, const std::string& account, c
   tellWhereSecretsAreKept();
   if (useSecretService()) return secretService::write(service, account, secret);
   std::lock_guard lock(fileMutex());
+  // A refused file stays where it is and takes nothing: the secrets of the other accounts in it are
+  // the user's once it is mended, and a new file in its place would leave them behind.
   auto entries = readFile();
-  // Storing a secret is binding an account anew: a refused file, whose secrets could not be used
-  // anyway, makes way for a new one rather than keep every account from binding.
-  if (!entries && isRefusal(entries.error())) {
-    if (auto aside = setAsideRefused(keychainFile()); !aside) return std::unexpected(aside.error());
-    entries = Dictionary{};
-  }
   if (!entries) return std::unexpected(entries.error());
   (*entries)[entryKey(service, account)] = Value(secret);
   return writeFile(*entries);

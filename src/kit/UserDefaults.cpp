@@ -63,6 +63,11 @@ bool UserDefaults::fileSetAside() const {
   return fileSetAside_;
 }
 
+std::string UserDefaults::setAsideAs() const {
+  std::lock_guard lock(mutex_);
+  return setAsideAs_;
+}
+
 UserDefaults& UserDefaults::standard() {
   std::lock_guard lock(standardMutex());
   auto& slot = standardSlot();
@@ -95,6 +100,7 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 void UserDefaults::load() {
   fileUnreadable_ = false;
   fileSetAside_ = false;
+  setAsideAs_.clear();
   registered_.clear();
   toldNotSaved_ = false;
   choiceUnsaved_ = false;
@@ -125,6 +131,7 @@ void UserDefaults::load() {
       log(LogLevel::Error, "user defaults file not set aside: %s", aside.error().message.c_str());
     } else {
       fileSetAside_ = true;
+      if (*aside) setAsideAs_ = (*aside)->filename().string();
     }
     return;
   }

@@ -82,6 +82,9 @@ class UserDefaults {
   // The file read as damaged at launch and was set aside: what is missing from the set may be in the
   // file set aside (the user's backup put back brings it), so it is not absent either.
   bool fileSetAside() const;
+  // The name it was set aside as ("lumora-defaults.json.damaged"), "" when it was not: what the user
+  // is told to put back.
+  std::string setAsideAs() const;
 
  private:
   void load();
@@ -99,6 +102,7 @@ class UserDefaults {
   // The file exists but could not be read: it is never written over (only a damaged one is set aside).
   bool fileUnreadable_ = false;
   bool fileSetAside_ = false;         // the file was damaged and set aside at load
+  std::string setAsideAs_;            // the name it was set aside as
   std::set<std::string> registered_;  // keys holding a registered default, neither read nor set since
   bool choiceUnsaved_ = false;        // a setChoice not yet written
   bool toldNotSaved_ = false;         // onChangeNotSaved has been called for this launch's set

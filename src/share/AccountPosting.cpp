@@ -23,13 +23,14 @@ bool unbindsTheAccount(PostingRefusal why) { return why == PostingRefusal::Expir
 
 PostingRefusal refusalOfToken(const kit::Result<std::string>& token) {
   if (token && !token->empty()) return PostingRefusal::None;
+  if (!token && kit::Keychain::isRefusal(token.error())) return PostingRefusal::KeychainRefused;
   if (!token && token.error().code != kit::ErrorCode::NotFound) return PostingRefusal::KeychainUnreadable;
   // Not there: in a file this launch set aside or refused, or simply not kept.
   switch (kit::Keychain::fileLoss()) {
     case kit::Keychain::FileLoss::Damaged:
       return PostingRefusal::KeychainDamaged;
     case kit::Keychain::FileLoss::Refused:
-      return PostingRefusal::KeychainUnreadable;
+      return PostingRefusal::KeychainRefused;
     case kit::Keychain::FileLoss::None:
       break;
   }

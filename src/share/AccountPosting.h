@@ -18,7 +18,8 @@ namespace share {
 enum class PostingRefusal {
   None,                // the client would post
   Expired,             // its expiry time has passed: the one refusal that unbinds the account
-  KeychainUnreadable,  // the keychain file cannot be read (no right to, or refused: a link, another mode or owner)
+  KeychainUnreadable,  // the keychain file cannot be read (no right to, a link whose file is not there)
+  KeychainRefused,     // the keychain file is refused: another user's, or others may write it
   KeychainDamaged,     // the keychain file read as damaged this launch and was set aside
   TokenMissing,        // the keychain (its file gone, or without this entry) holds no token for it
   SettingsUnreadable,  // the settings file cannot be read this launch

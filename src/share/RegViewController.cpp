@@ -25,6 +25,7 @@
 #include "net/NetworkUtils.h"
 #include "net/VanuUtils.h"
 #include "share/CommunityReply.h"
+#include "share/ShareAccountSave.h"
 #include "share/ShareSettings.h"
 #include "share/AccountHooks.h"
 #include "share/ReplyLog.h"
@@ -297,6 +298,13 @@ void RegViewController::startRequest(const std::string& path, std::vector<std::p
   if (turn_) turn_->giveBack();  // the cancelled form's
   // One community sign-in at a time: the sign-up signs its new user in, and another sign-in under
   // way (a log-in or a sign-up, its screen left or not) would put whichever answered last over it.
+  // A sign-up signs its user in: one the device could not keep is not sent (the service would make
+  // an account this device forgets).
+  if (const auto why = share::whyALogInCannotBeKept()) {
+    dismissProgressionAlert();
+    share::tellLogInNotKept(*why);
+    return;
+  }
   std::optional<share::VanuSignInTurn> taken = share::VanuSignInTurn::take();
   if (!taken) {
     dismissProgressionAlert();

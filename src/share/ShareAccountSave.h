@@ -4,6 +4,9 @@
 // is told in one alert, and the caller keeps showing what was stored before, so an account never
 // looks bound (or unbound) when the store says otherwise. Main thread.
 
+#include <optional>
+#include <string>
+
 #include "share/ShareInfo.h"
 
 namespace share {
@@ -13,5 +16,19 @@ inline constexpr const char* kAccountNotSavedMessage = "账号信息未能保存
 
 // True when the record was stored; otherwise the alert is shown and false comes back.
 bool saveAccount(const ShareInfo& record);
+
+// A log-in, sign-up or binding keeps its outcome in the settings (the user and expiry), the keychain
+// (the token or password) and the accounts' database (the account's row). When one of them cannot be
+// read or written now, the outcome could not be kept: the service would hold a log-in the device
+// forgets, or a half-kept one. Every such road asks here before its first request goes out.
+inline constexpr const char* kLogInNotKeptTitle = "无法登录";
+// Why a log-in could not be kept now, in the user's words, naming the file and what to do; nothing
+// when it could.
+std::optional<std::string> whyALogInCannotBeKept();
+// True when a log-in could be kept; otherwise the user is told (kLogInNotKeptTitle, the reason) and
+// false comes back: nothing is to be sent.
+bool logInCanBeKept();
+// The alert logInCanBeKept shows, for a road that must first take down what it showed.
+void tellLogInNotKept(const std::string& why);
 
 }  // namespace share

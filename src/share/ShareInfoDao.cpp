@@ -450,7 +450,7 @@ std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
     std::lock_guard lock(gUserDbMutex);
     gChoiceLostFor = choiceLost;
   }
-  if (notBack.empty() && opened.replaced) store::noteReplacedStore(kStoreName);
+  if (notBack.empty() && opened.replaced) store::noteReplacedStore(kStoreName, opened.asideAs);
   if (!notBack.empty()) {
     kit::log(kit::LogLevel::Error, "share_info: no account row, and %s cannot be read to write them again",
              notBack.c_str());
@@ -695,6 +695,15 @@ std::vector<ShareInfo> ShareInfoDao::autoLoadAllShareInfoItems() {
   std::vector<ShareInfo> items;
   for (const auto& provider : providers()) items.push_back(autoLoadShareInfo(provider));
   return items;
+}
+
+kit::Result<void> ShareInfoDao::takesWrites() {
+  if (!db_) return kit::fail(kit::ErrorCode::Io, "the accounts' database is not open");
+  return store::attempt(kWhat, [&]() -> kit::Result<void> {
+    db_->exec("begin immediate");
+    db_->exec("rollback");
+    return {};
+  });
 }
 
 std::optional<std::vector<ShareInfoDao::Row>> ShareInfoDao::executeQuery(FixedSql sql,

@@ -141,6 +141,10 @@ class ShareInfoDao {
   // parameters, or the query fails.
   std::optional<std::vector<Row>> executeQuery(FixedSql sql, const std::vector<std::string>& values = {});
 
+  // Whether the database is open and would take a write now (its file not read-only, nor locked by
+  // another writer beyond the busy time): the write lock is taken and let go, nothing written.
+  kit::Result<void> takesWrites();
+
   const std::shared_ptr<SQLite::Database>& db() const { return db_; }
   void setDb(std::shared_ptr<SQLite::Database> db) { db_ = std::move(db); }
 

@@ -3,7 +3,11 @@
 #include <array>
 #include <utility>
 
+#include "kit/Files.h"
+#include "kit/Keychain.h"
 #include "kit/Log.h"
+#include "kit/Paths.h"
+#include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 
 namespace share {
@@ -27,28 +31,68 @@ std::string namesFor(const ShareInfoDao::Notices& notices, PostingRefusal why) {
   return names;
 }
 
-// Each cause's line, with "%s" where the networks' names go: the file that did not give the log-in,
-// and that nothing needs binding again once it reads. An expiry reached alone ends the binding.
-struct CauseLine {
-  PostingRefusal why;
-  const char* before;
-  const char* after;
-};
-constexpr CauseLine kCauseLines[] = {
-    {PostingRefusal::Expired, "", "的授权已失效，请重新绑定"},
-    {PostingRefusal::KeychainUnreadable, "钥匙串文件 keychain.json 无法读取，",
-     "暂时无法分享；文件可以读取后无需重新绑定"},
-    {PostingRefusal::KeychainDamaged, "钥匙串文件 keychain.json 已损坏并另存，",
-     "暂时无法分享；放回完好的文件后无需重新绑定"},
-    {PostingRefusal::TokenMissing, "钥匙串文件 keychain.json 中没有", "的密钥，暂时无法分享；放回原文件后无需重新绑定"},
-    {PostingRefusal::SettingsUnreadable, "设置文件 lumora-defaults.json 无法读取，",
-     "暂时无法分享；设置文件恢复后无需重新绑定"},
-    {PostingRefusal::SettingsDamaged, "设置文件 lumora-defaults.json 已损坏并另存，",
-     "暂时无法分享；放回完好的设置文件后无需重新绑定"},
-    {PostingRefusal::LogInMissing, "设置文件 lumora-defaults.json 中没有",
-     "的登录信息，暂时无法分享；放回原设置文件后无需重新绑定"},
-    {PostingRefusal::TokenAndLogInMissing, "钥匙串文件 keychain.json 和设置文件 lumora-defaults.json 中都没有",
-     "的登录信息，暂时无法分享；放回原文件后无需重新绑定"},
+// What a file set aside this launch is called, for the line that tells how to put it back; `kept` is
+// the file's own name, said when the name is not known.
+std::string asideOr(const std::string& aside, const char* kept) {
+  return aside.empty() ? std::string("以 ") + kept + ".damaged 开头的文件" : aside;
+}
+
+// Files an earlier launch set aside beside the keychain ("keychain.json.refused",
+// "keychain.json.damaged-2"), which may hold the tokens it lacks.
+std::string keychainFilesSetAside() {
+  std::string names;
+  const auto listed = kit::files::list(kit::Paths::preferences());
+  for (const std::string& name : listed.value_or(std::vector<std::string>{})) {
+    if (!name.starts_with("keychain.json.refused") && !name.starts_with("keychain.json.damaged")) continue;
+    names += (names.empty() ? "" : "、") + name;
+  }
+  return names;
+}
+
+// Each cause's line, around the networks' names: the file that did not give the log-in, what became
+// of it (its name when it was set aside), and that nothing needs binding again once it is back. An
+// expiry reached alone ends the binding.
+std::string causeLine(PostingRefusal why, const std::string& names) {
+  switch (why) {
+    case PostingRefusal::None:
+      return "";
+    case PostingRefusal::Expired:
+      return names + "的授权已失效，请重新绑定";
+    case PostingRefusal::KeychainUnreadable:
+      return "钥匙串文件 keychain.json 无法读取，" + names + "暂时无法分享；文件可以读取后无需重新绑定";
+    case PostingRefusal::KeychainRefused:
+      return "钥匙串文件 keychain.json 属于其他用户、其他用户可以写入或不是普通文件，为安全起见没有读取，" + names +
+             "暂时无法分享；把它改为只有本人可以读写的普通文件（chmod 600 keychain.json）后无需重新绑定";
+    case PostingRefusal::KeychainDamaged:
+      return "钥匙串文件 keychain.json 已损坏，已另存为 " + asideOr(kit::Keychain::setAsideAs(), "keychain.json") +
+             "，" + names + "暂时无法分享；把完好的文件放回为 keychain.json 后无需重新绑定";
+    case PostingRefusal::TokenMissing: {
+      const std::string aside = keychainFilesSetAside();
+      if (aside.empty())
+        return "钥匙串文件 keychain.json 中没有" + names + "的密钥，暂时无法分享；放回原文件后无需重新绑定";
+      return "钥匙串文件 keychain.json 中没有" + names + "的密钥，暂时无法分享；它们可能在之前另存的 " + aside +
+             " 中，把该文件改名为 keychain.json 放回后无需重新绑定";
+    }
+    case PostingRefusal::SettingsUnreadable:
+      return "设置文件 lumora-defaults.json 无法读取，" + names + "暂时无法分享；设置文件恢复后无需重新绑定";
+    case PostingRefusal::SettingsDamaged:
+      return "设置文件 lumora-defaults.json 已损坏，已另存为 " +
+             asideOr(kit::UserDefaults::standard().setAsideAs(), "lumora-defaults.json") + "，" + names +
+             "暂时无法分享；把完好的设置文件放回为 lumora-defaults.json 后无需重新绑定";
+    case PostingRefusal::LogInMissing:
+      return "设置文件 lumora-defaults.json 中没有" + names + "的登录信息，暂时无法分享；放回原设置文件后无需重新绑定";
+    case PostingRefusal::TokenAndLogInMissing:
+      return "钥匙串文件 keychain.json 和设置文件 lumora-defaults.json 中都没有" + names +
+             "的登录信息，暂时无法分享；放回原文件后无需重新绑定";
+  }
+  return "";
+}
+
+// The causes in the order their lines are told.
+constexpr PostingRefusal kCauses[] = {
+    PostingRefusal::Expired,         PostingRefusal::KeychainUnreadable, PostingRefusal::KeychainRefused,
+    PostingRefusal::KeychainDamaged, PostingRefusal::TokenMissing,       PostingRefusal::SettingsUnreadable,
+    PostingRefusal::SettingsDamaged, PostingRefusal::LogInMissing,       PostingRefusal::TokenAndLogInMissing,
 };
 
 bool anyExpired(const ShareInfoDao::Notices& notices) {
@@ -88,8 +132,8 @@ std::string accountsNoticeMessage(const ShareInfoDao::Notices& notices, bool use
   if (userDbUnopened) line("分享账号（shared.sqlite）无法读取，各账号暂时显示为未绑定；文件恢复读取后无需重新绑定");
   if (!lostRowsFile.empty()) line(lostRowsLine(lostRowsFile));
   if (!choicesLost.empty()) line(choicesLostLine(choicesLost));
-  for (const CauseLine& cause : kCauseLines) {
-    if (auto names = namesFor(notices, cause.why); !names.empty()) line(cause.before + names + cause.after);
+  for (PostingRefusal why : kCauses) {
+    if (auto names = namesFor(notices, why); !names.empty()) line(causeLine(why, names));
   }
   return message;
 }
@@ -100,6 +144,10 @@ bool tellUnreadableAccounts() {
   const std::string lostRowsFile = ShareInfoDao::takeLostRowsToTell();
   const std::vector<std::string> choicesLost = ShareInfoDao::takeSharingChoicesLostToTell();
   if (notices.empty() && !userDbUnopened && lostRowsFile.empty() && choicesLost.empty()) return false;
+  // A keychain file this launch narrowed to the user alone is told with the rest, not on its own.
+  std::string message = accountsNoticeMessage(notices, userDbUnopened, lostRowsFile, choicesLost);
+  if (const std::string mode = kit::Keychain::takeNarrowedMode(); !mode.empty())
+    message += "\n钥匙串文件 keychain.json 的权限原为 " + mode + "，已改为只有本人可以读写（0600）";
   std::string providers;
   ShareInfoDao store;
   for (const auto& [provider, why] : notices) {
@@ -111,8 +159,7 @@ bool tellUnreadableAccounts() {
   kit::log(kit::LogLevel::Warning, "share accounts that cannot share are told: %s%s%s", providers.c_str(),
            userDbUnopened ? " (shared.sqlite unopened)" : "", lostRowsFile.empty() ? "" : " (shared.sqlite rows lost)");
   const char* title = anyExpired(notices) ? kAccountsUnreadableTitle : kAccountsCannotShareNowTitle;
-  auto alert = kit::AlertView::make(title, accountsNoticeMessage(notices, userDbUnopened, lostRowsFile, choicesLost),
-                                    nullptr, "确定");
+  auto alert = kit::AlertView::make(title, message, nullptr, "确定");
   // Kept until seen: a launch that ends with the alert up tells it again at the next.
   alert->onClick = [notices](kit::AlertView&, int) { ShareInfoDao::forgetToldAccounts(notices); };
   alert->show();

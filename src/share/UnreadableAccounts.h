@@ -4,7 +4,8 @@
 // keep in the settings out of reach (the settings file unreadable, damaged, or without it), their
 // log-in past its expiry time, or the accounts' database itself unopened. The first screen that
 // shows or uses the accounts in a launch calls tellUnreadableAccounts: the user learns once, in one
-// alert that names the networks, why, and the file that did not give them. Only an expiry reached
+// alert that names the networks, why, and the file that did not give them (with the name it was set
+// aside as, or set aside as by an earlier launch, and how to mend or put it back). Only an expiry reached
 // unbound the account (kept in the database until the user has seen it, and the row written as not
 // bound again here should the store's write have failed); for every other cause nothing was written,
 // and the launch that reads the file again finds the accounts bound. Main thread.

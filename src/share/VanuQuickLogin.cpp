@@ -11,6 +11,7 @@
 #include "net/VanuUtils.h"
 #include "share/CommunityReply.h"
 #include "share/ReplyLog.h"
+#include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
 #include "share/ShareSettings.h"
 #include "share/ShareText.h"
@@ -27,6 +28,13 @@ std::string VanuQuickLogin::loginPath(const std::string& name, const std::string
 }
 
 bool VanuQuickLogin::login(const std::string& name, const std::string& password) {
+  // A log-in the device could not keep is not sent: the service would hold a log-in this device
+  // forgets. Told there; a running one ends with it.
+  if (!share::logInCanBeKept()) {
+    if (request_) request_->cancel();
+    fail(Failure::NotKept);
+    return true;
+  }
   // A log-in started again keeps its own turn.
   if (!turn_) turn_ = share::VanuSignInTurn::take();
   if (!turn_) return false;

@@ -24,8 +24,18 @@ class VanuQuickLogin {
   // service could not be reached or did not answer (offline, refused, reset, timed out); BadReply: an
   // answer that is no reply of the service's (a failure status, an empty body, no XML, a redirect);
   // NotStored: the service took it, but this device could not keep it; Unanswered: sent whole and
-  // never answered (timed out, its connection lost), so the service may have logged it in.
-  enum class Failure { Refused = 1, OtherResult = 2, NoReply = 3, BadReply = 4, NotStored = 5, Unanswered = 6 };
+  // never answered (timed out, its connection lost), so the service may have logged it in;
+  // NotKept: the device could not keep a log-in now (share::logInCanBeKept), so nothing was sent,
+  // and the user was told why already.
+  enum class Failure {
+    Refused = 1,
+    OtherResult = 2,
+    NoReply = 3,
+    BadReply = 4,
+    NotStored = 5,
+    Unanswered = 6,
+    NotKept = 7
+  };
 
   std::function<void(const std::string& vanuId)> onSuccess;
   std::function<void(Failure)> onFailure;

@@ -344,7 +344,8 @@ laterStartUpPasses::Pass CookbookDBTools::openListAtLaunch() {
   auto opened = store::openReplacingDamaged(path, "");
   if (!opened.db) return {};
   const auto rebuild = store::valueOf(ensureTableAtLaunch(*opened.db));
-  if (opened.replaced) rebuild ? store::noteReplacedStore(kListName) : store::noteUnreadableStore(kListName);
+  if (opened.replaced)
+    rebuild ? store::noteReplacedStore(kListName, opened.asideAs) : store::noteUnreadableStore(kListName);
   if (!rebuild) return {};
   (void)store::succeeded(store::execute(*opened.db, kCookbookFile, kCreateIdIndex), kit::LogLevel::Warning);
   opened.db.reset();

@@ -7,18 +7,18 @@ namespace store {
 
 namespace {
 std::mutex gMutex;
-std::vector<std::string> gReplaced;
+std::vector<ReplacedStore> gReplaced;
 std::vector<std::string> gUnreadable;
 std::vector<std::string> gSetAsideMarks;
 std::vector<NotPutBack> gNotPutBack;
 }  // namespace
 
-void noteReplacedStore(const std::string& what) {
+void noteReplacedStore(const std::string& what, const std::string& aside) {
   std::lock_guard lock(gMutex);
-  gReplaced.push_back(what);
+  gReplaced.push_back({what, aside});
 }
 
-std::vector<std::string> takeReplacedStores() {
+std::vector<ReplacedStore> takeReplacedStores() {
   std::lock_guard lock(gMutex);
   return std::exchange(gReplaced, {});
 }

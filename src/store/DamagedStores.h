@@ -7,10 +7,16 @@
 
 namespace store {
 
-// Records a store made afresh, named for the user ("收藏").
-void noteReplacedStore(const std::string& what);
+// Records a store made afresh, named for the user ("收藏"), with the name its damaged file was set
+// aside as ("cook_collect.db.damaged"; "" when not known), which the user is told to look in.
+struct ReplacedStore {
+  std::string what;
+  std::string aside;
+  bool operator==(const ReplacedStore&) const = default;
+};
+void noteReplacedStore(const std::string& what, const std::string& aside);
 // The stores made afresh since the last call, in order; the list empties as it is taken.
-std::vector<std::string> takeReplacedStores();
+std::vector<ReplacedStore> takeReplacedStores();
 
 // The same for a store that does not open (no right to read it) and so was left alone, where no
 // screen tells of it (the favourites and shopping-list screens say so themselves), and for the

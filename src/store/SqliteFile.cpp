@@ -97,14 +97,16 @@ bool readsAsSound(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool setAsideDamaged(const std::filesystem::path& path) {
+bool setAsideDamaged(const std::filesystem::path& path) { return setAsideDamagedAs(path).has_value(); }
+
+std::optional<std::string> setAsideDamagedAs(const std::filesystem::path& path) {
   // Never over an earlier damaged file ("-2", "-3", ... then), which may be all that is left of
   // the user's data; a link stays, the file it names is set aside.
   auto moved = kit::files::setAsideThroughLink(path, "damaged");
   if (!moved || !*moved) {
     kit::log(kit::LogLevel::Error, "%s is damaged and cannot be set aside: %s", path.filename().c_str(),
              moved ? "it is gone" : moved.error().message.c_str());
-    return false;
+    return std::nullopt;
   }
   const std::filesystem::path aside = **moved;
   // The journal and the write-ahead log belonged to the damaged file; played into a fresh one
@@ -112,7 +114,7 @@ bool setAsideDamaged(const std::filesystem::path& path) {
   for (const char* companion : {"-journal", "-wal", "-shm"}) (void)kit::files::remove(path.string() + companion);
   kit::log(kit::LogLevel::Error, "%s is damaged; set aside as %s, starting afresh", path.filename().c_str(),
            aside.filename().c_str());
-  return true;
+  return aside.filename().string();
 }
 
 OpenedStore openReplacingDamaged(const std::filesystem::path& path, const std::string& what) {
@@ -120,9 +122,11 @@ OpenedStore openReplacingDamaged(const std::filesystem::path& path, const std::s
   // A folder in the file's place is no database either; SQLite would only call it unopenable.
   const bool damaged = kit::files::isDirectory(path) || (kit::files::exists(path) && !readsAsSound(path));
   if (damaged) {
-    if (!setAsideDamaged(path)) return opened;
+    const auto aside = setAsideDamagedAs(path);
+    if (!aside) return opened;
     opened.replaced = true;
-    if (!what.empty()) noteReplacedStore(what);
+    opened.asideAs = *aside;
+    if (!what.empty()) noteReplacedStore(what, *aside);
   }
   opened.db = openDatabase(path);
   return opened;

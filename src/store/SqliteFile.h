@@ -33,6 +33,7 @@ bool isSoundDatabase(const std::filesystem::path& path, const char* requiredTabl
 struct OpenedStore {
   std::unique_ptr<SQLite::Database> db;  // null when not even a fresh file opens
   bool replaced = false;                 // the file was damaged: set aside, a fresh one made
+  std::string asideAs;                   // the name it was set aside as ("cook_collect.db.damaged")
 };
 
 // openDatabase for a store's start-up. A file that SQLite reads as no database or as damaged (its
@@ -45,6 +46,8 @@ OpenedStore openReplacingDamaged(const std::filesystem::path& path, const std::s
 // Moves a damaged file (or folder) aside as "<name>.damaged" (kit::files::setAsideThroughLink),
 // removes its journal and write-ahead log, and logs it. False (logged) when it could not be moved.
 bool setAsideDamaged(const std::filesystem::path& path);
+// The same, answering the name it was set aside as; nothing (logged) when it could not be moved.
+std::optional<std::string> setAsideDamagedAs(const std::filesystem::path& path);
 
 // openDatabase, logging "<operation> db did not open!" when it fails.
 std::unique_ptr<SQLite::Database> openForOperation(const std::filesystem::path& path, const char* operation);

@@ -66,7 +66,8 @@ void putTheBackupBack() {
 }
 
 constexpr const char* kDamaged =
-    "设置文件 lumora-defaults.json 已损坏并另存，VANU微博、新浪微博暂时无法分享；放回完好的设置文件后无需重新绑定";
+    "设置文件 lumora-defaults.json 已损坏，已另存为 lumora-defaults.json.damaged，VANU微博、新浪微博暂时无法分享；"
+    "把完好的设置文件放回为 lumora-defaults.json 后无需重新绑定";
 
 const Case kCases[] = {
     {"Garbage",

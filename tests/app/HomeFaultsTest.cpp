@@ -164,6 +164,9 @@ const Kept kKept[] = {
 };
 
 // TableEmptied is the accounts' database alone (AccountFilesFaultsTest): its file sound, its rows gone.
+// The modes are the account files' (AccountActionsUnderFaultsTest): the file the user's, of a mode
+// no one else may write through (as a copy from a backup or another disk leaves it), met by an
+// ordinary user.
 // FolderNotTheUsers is the account files' (AccountActionsUnderFaultsTest): the folder that holds the
 // file given to another user, still open to the user's reading, the file still the user's.
 enum class Fault {
@@ -176,8 +179,28 @@ enum class Fault {
   OtherOwner,
   FolderGone,
   TableEmptied,
-  FolderNotTheUsers
+  FolderNotTheUsers,
+  Mode0644,
+  Mode0640,
+  Mode0400,
+  Mode0700,
 };
+
+// The mode of a mode fault, or nothing.
+std::optional<fs::perms> modeOf(Fault fault) {
+  switch (fault) {
+    case Fault::Mode0644:
+      return fs::perms(0644);
+    case Fault::Mode0640:
+      return fs::perms(0640);
+    case Fault::Mode0400:
+      return fs::perms(0400);
+    case Fault::Mode0700:
+      return fs::perms(0700);
+    default:
+      return std::nullopt;
+  }
+}
 
 const char* nameOf(Fault fault) {
   switch (fault) {
@@ -201,6 +224,14 @@ const char* nameOf(Fault fault) {
       return "TableEmptied";
     case Fault::FolderNotTheUsers:
       return "FolderNotTheUsers";
+    case Fault::Mode0644:
+      return "Mode0644";
+    case Fault::Mode0640:
+      return "Mode0640";
+    case Fault::Mode0400:
+      return "Mode0400";
+    case Fault::Mode0700:
+      return "Mode0700";
   }
   return "";
 }
@@ -708,6 +739,12 @@ void HomeFaultsTest::applyFault(const Kept& kept, Fault fault) {
       ASSERT_EQ(::chmod(folder.c_str(), 0755), 0) << folder;
       break;
     }
+    case Fault::Mode0644:
+    case Fault::Mode0640:
+    case Fault::Mode0400:
+    case Fault::Mode0700:
+      mode_.emplace(path, *modeOf(fault));
+      break;
     case Fault::TableEmptied: {
       // As a tool that cleans databases would leave it; the user keeps no copy.
       auto db = store::openDatabase(path, false);
@@ -730,6 +767,15 @@ void HomeFaultsTest::expectFaultHolds(const Kept& kept, Fault fault) {
       ::unlink(beside.c_str());
     }
     ASSERT_LT(probe, 0) << beside.parent_path() << " still takes a new file: the fault was not applied";
+    return;
+  }
+  if (const auto mode = modeOf(fault)) {
+    // The user's own, of that mode, and still readable by the user.
+    struct stat info {};
+    const fs::path path = at(kept.relative);
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    ASSERT_EQ(info.st_uid, ::geteuid()) << path;
+    ASSERT_EQ(fs::perms(info.st_mode & 07777), *mode) << path << " does not have the mode of the fault";
     return;
   }
   if (fault != Fault::NoAccess && fault != Fault::OtherOwner) return;
@@ -764,7 +810,11 @@ void HomeFaultsTest::undoFault(const Kept& kept, Fault fault) {
       if (fs::exists(fs::symlink_status(away("target")))) fs::rename(away("target"), path);
       break;
     case Fault::NoAccess:
-      mode_.reset();
+    case Fault::Mode0644:
+    case Fault::Mode0640:
+    case Fault::Mode0400:
+    case Fault::Mode0700:
+      mode_.reset();  // the user's chmod back to 0600
       break;
     case Fault::OtherOwner:
     case Fault::FolderNotTheUsers:
@@ -1338,9 +1388,10 @@ std::vector<Cell> accountFileCells() {
 
 INSTANTIATE_TEST_SUITE_P(AccountFiles, AccountFilesFaultsTest, ::testing::ValuesIn(accountFileCells()), cellName);
 
-// A community log-in made while the accounts' database cannot be read cannot store its account: it
-// fails as not stored, and the log-in saved before stays as it was (its id, its password, its row),
-// so that the community is bound again once the file reads, with no log-in.
+// A community log-in made while an account file cannot be read (the accounts' database, the settings,
+// the keychain) could not store its account: it is refused before anything is sent (the stand-in
+// sees no log-in), the user is told which file, and the log-in saved before stays as it was (its id,
+// its password, its row), so that the community is bound again once the file reads, with no log-in.
 class LogInWhileAccountsUnreadableTest : public AccountFilesFaultsTest {};
 
 TEST_P(LogInWhileAccountsUnreadableTest, KeepsTheLogInItCouldNotReplace) {
@@ -1356,6 +1407,9 @@ TEST_P(LogInWhileAccountsUnreadableTest, KeepsTheLogInItCouldNotReplace) {
     ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
     relaunchAsANewProcess();
     EXPECT_EQ(shareSettingsAsShown().at("vanu"), "未绑定");
+    dismissOverlays();
+    const std::size_t logInsBefore = standin().requests().withPathEnding("login_md5.php").size();
+    kit::AlertView::clearShownLog();
     VanuQuickLogin login;
     std::optional<VanuQuickLogin::Failure> failed;
     bool succeeded = false;
@@ -1363,9 +1417,16 @@ TEST_P(LogInWhileAccountsUnreadableTest, KeepsTheLogInItCouldNotReplace) {
     login.onFailure = [&](VanuQuickLogin::Failure why) { failed = why; };
     login.login(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword);
     ASSERT_TRUE(testsupport::spinUntil([&] { return succeeded || failed; })) << "the log-in never ended";
-    EXPECT_EQ(failed, std::optional(VanuQuickLogin::Failure::NotStored));
-    EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), standins::recipe::kSampleVanuId)
-        << "the saved log-in erased";
+    EXPECT_EQ(failed, std::optional(VanuQuickLogin::Failure::NotKept));
+    EXPECT_EQ(standin().requests().withPathEnding("login_md5.php").size(), logInsBefore)
+        << "a log-in that could not be kept was sent";
+    const auto told = alertsTitled(share::kLogInNotKeptTitle);
+    ASSERT_EQ(told.size(), 1u) << "the refusal told once";
+    EXPECT_NE(told[0].message.find(kept.relative.filename().string()), std::string::npos) << told[0].message;
+    if (kept.relative.filename() != "lumora-defaults.json") {
+      EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), standins::recipe::kSampleVanuId)
+          << "the saved log-in erased";
+    }
     endDelegate();
   }
   ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));
@@ -1376,9 +1437,13 @@ TEST_P(LogInWhileAccountsUnreadableTest, KeepsTheLogInItCouldNotReplace) {
   EXPECT_EQ(accountsAsSaved(), saved) << "the accounts' settings, keys and rows";
 }
 
-INSTANTIATE_TEST_SUITE_P(AccountsDatabase, LogInWhileAccountsUnreadableTest,
+INSTANTIATE_TEST_SUITE_P(AccountFiles, LogInWhileAccountsUnreadableTest,
                          ::testing::Values(Cell{&keptNamed("ShareInfo"), Fault::NoAccess},
-                                           Cell{&keptNamed("ShareInfo"), Fault::DanglingLink}),
+                                           Cell{&keptNamed("ShareInfo"), Fault::DanglingLink},
+                                           Cell{&keptNamed("Defaults"), Fault::NoAccess},
+                                           Cell{&keptNamed("Defaults"), Fault::DanglingLink},
+                                           Cell{&keptNamed("Keychain"), Fault::NoAccess},
+                                           Cell{&keptNamed("Keychain"), Fault::DanglingLink}),
                          cellName);
 
 // What the user does to one network under a fault, each as its screen does it.
@@ -1625,14 +1690,32 @@ TEST_P(AccountActionsUnderFaultsTest, WhatTheUserLastChoseStandsWhenTheDatabaseI
   for (const Network& network : kNetworks) chosen_[network.key] = {};
   {
     std::optional<testsupport::PermissionsApply> asAUser;
-    if (fault == Fault::NoAccess || fault == Fault::OtherOwner || fault == Fault::FolderNotTheUsers) asAUser.emplace();
+    if (fault == Fault::NoAccess || fault == Fault::OtherOwner || fault == Fault::FolderNotTheUsers || modeOf(fault))
+      asAUser.emplace();
     ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
     kit::AlertView::clearShownLog();
     relaunchAsANewProcess();
     ASSERT_NO_FATAL_FAILURE(endTheGuideIfShown(*delegate));
+    if (modeOf(fault)) {
+      // A file only the user could have written is the user's, whatever its mode: it costs no
+      // log-in, refuses no action, and (the keychain, the accounts' database) is narrowed to 0600.
+      const auto shown = shareSettingsAsShown();
+      for (const Network& network : kNetworks)
+        EXPECT_EQ(shown.at(network.key), "已绑定") << network.key << " under " << kept.relative << " of that mode";
+      if (kept.relative.filename() != "lumora-defaults.json") {
+        struct stat info {};
+        ASSERT_EQ(::stat(at(kept.relative).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << kept.relative << " narrowed";
+      }
+    }
+    const std::size_t refusedBefore = alertsTitled(share::kAccountNotSavedTitle).size();
     for (const Step& step : GetParam().actions->steps) {
       SCOPED_TRACE(std::string(nameOf(step.act)) + " " + step.network);
       act(step);
+    }
+    if (modeOf(fault)) {
+      EXPECT_EQ(alertsTitled(share::kAccountNotSavedTitle).size(), refusedBefore)
+          << "an action refused under a mode only the user could have written";
     }
     endDelegate();
   }
@@ -1662,7 +1745,7 @@ std::vector<Cell> accountActionCells() {
   for (const Kept& kept : kKept) {
     if (!holdsAccounts(kept)) continue;
     for (Fault fault : {Fault::Missing, Fault::ZeroBytes, Fault::Garbage, Fault::NoAccess, Fault::FolderNotTheUsers,
-                        Fault::DanglingLink})
+                        Fault::DanglingLink, Fault::Mode0644, Fault::Mode0640, Fault::Mode0400, Fault::Mode0700})
       for (const ActionSet& actions : kActionSets) cells.push_back({&kept, fault, &actions});
   }
   return cells;

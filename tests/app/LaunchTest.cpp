@@ -203,7 +203,11 @@ TEST_F(LaunchTest, DamagedStoresAreMadeAfreshAndTheUserIsToldOnce) {
   launch();
   std::vector<std::string> told;
   for (const auto& shown : kit::AlertView::shownLog()) told.push_back(shown.message);
-  EXPECT_EQ(told, std::vector<std::string>{"收藏、购物清单、搜索记录、搜索历史无法读取，已重新建立。"});
+  EXPECT_EQ(told,
+            std::vector<std::string>{
+                "收藏、购物清单、搜索记录、搜索历史无法读取，已重新建立。损坏的原文件已另存为 cook_collect.db.damaged、"
+                "cookbook.db.damaged、cook_keyword.db.damaged、foodSearchRecord.sqlite.damaged（与原文件在同一文件夹）"
+                "；放回完好的备份后重新启动即可恢复。"});
   EXPECT_TRUE(kit::files::exists(CookDataBase::dataFilePath().string() + ".damaged"));
   EXPECT_TRUE(CookDataBase::query_collect_all().has_value()) << "the favourites work again";
   EXPECT_TRUE(CookbookDBTools::listedCookbookIDs().has_value()) << "the shopping list works again";

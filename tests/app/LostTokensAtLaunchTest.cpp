@@ -5,6 +5,7 @@
 // accounts are bound again with no log-in. An expiry reached, which does unbind, is told until seen.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "AppFixture.h"
 #include "ShareSettingsSteps.h"
@@ -37,7 +38,8 @@ class LostTokensAtLaunchTest : public AppTest, public testing::WithParamInterfac
     return damaged ? kDamaged : kNotThere;
   }
   static constexpr const char* kDamaged =
-      "钥匙串文件 keychain.json 已损坏并另存，新浪微博、腾讯微博暂时无法分享；放回完好的文件后无需重新绑定";
+      "钥匙串文件 keychain.json 已损坏，已另存为 keychain.json.damaged，新浪微博、腾讯微博暂时无法分享；"
+      "把完好的文件放回为 keychain.json 后无需重新绑定";
   static constexpr const char* kNotThere =
       "钥匙串文件 keychain.json 中没有新浪微博、腾讯微博的密钥，暂时无法分享；放回原文件后无需重新绑定";
 };
@@ -88,6 +90,50 @@ TEST_P(LostTokensAtLaunchTest, ShowUnboundSaySoEachLaunchAndComeBackWithTheFile)
   EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "已绑定");
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
   EXPECT_FALSE(log.contains("sina-token")) << "no secret in the log";
+}
+
+// A keychain file an earlier version set aside on refusing it (as "keychain.json.refused", still of
+// the mode it was refused for, 0644) holds the tokens the keychain now lacks: the notice names it
+// and says how to put it back, and put back as it says, as it is, every account is bound again. A
+// keychain file narrowed to 0600 is told in that notice.
+class KeychainSetAsideEarlierTest : public AppTest {};
+
+TEST_F(KeychainSetAsideEarlierTest, IsNamedAndPutBackAsItIsBindsEveryAccount) {
+  kit::UserDefaults::standard().set("showGuideView", false);
+  testsupport::bindSinaAndTencentForAWeek();
+  if (HasFatalFailure()) return;
+  const auto file = testsupport::keychainFile();
+  const auto refused = file.string() + ".refused";
+  ASSERT_TRUE(kit::files::move(file, refused));
+  ASSERT_EQ(::chmod(refused.c_str(), 0644), 0);
+  // The new file a copy too: narrowed, and told with the notice it is read for.
+  ASSERT_TRUE(kit::files::writeAtomically(file, "{}", 0644));
+
+  kit::AlertView::clearShownLog();
+  relaunch();
+  ShareViewController* screen = openShareSettings(*delegate);
+  ASSERT_NE(screen, nullptr);
+  const auto told = [] { return alertsTitled(share::kAccountsCannotShareNowTitle); };
+  ASSERT_TRUE(spinUntil([&] { return seen(told().size()) == 1; }));
+  EXPECT_EQ(told()[0].message,
+            "钥匙串文件 keychain.json 中没有新浪微博、腾讯微博的密钥，暂时无法分享；它们可能在之前另存的 "
+            "keychain.json.refused 中，把该文件改名为 keychain.json 放回后无需重新绑定\n"
+            "钥匙串文件 keychain.json 的权限原为 0644，已改为只有本人可以读写（0600）");
+  ASSERT_TRUE(tapAlertButton("确定"));
+  endDelegate();
+
+  ASSERT_TRUE(kit::files::remove(file));
+  ASSERT_TRUE(kit::files::move(refused, file));
+  kit::AlertView::clearShownLog();
+  relaunch();
+  screen = openShareSettings(*delegate);
+  ASSERT_NE(screen, nullptr);
+  kit::processEvents();
+  EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), "已绑定");
+  EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "已绑定");
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u) << "narrowed once read";
 }
 
 // An expiry reached is the one cause that unbinds an account, and its notice is kept in the user

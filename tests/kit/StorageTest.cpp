@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -214,13 +215,21 @@ TEST_F(StorageTest, FilesAndFoldersTheAppMakesArePrivate) {
   ASSERT_TRUE(kit::files::writeAtomically(database, "kept", 0644));
   ASSERT_TRUE(kit::files::ensurePrivateFile(database));
   EXPECT_EQ(*kit::files::readAll(database), "kept");
+  // One copied back from a backup the user may not write: still the user's, made writable again.
+  const auto copied = kit::Paths::documents() / "copied.sqlite";
+  ASSERT_TRUE(kit::files::writeAtomically(copied, "kept", 0400));
+  {
+    testsupport::PermissionsApply asAUser;
+    ASSERT_TRUE(kit::files::ensurePrivateFile(copied));
+  }
 
   auto mode = [](const std::filesystem::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 0777;
   };
-  for (const auto& file : {defaults.file(), archive, kit::Paths::preferences() / "keychain.json", appended, database})
+  for (const auto& file :
+       {defaults.file(), archive, kit::Paths::preferences() / "keychain.json", appended, database, copied})
     EXPECT_EQ(mode(file), 0600u) << file;
   for (const auto& folder : {kit::Paths::documents(), kit::Paths::preferences(), archive.parent_path(),
                              appended.parent_path(), database.parent_path()})
@@ -462,74 +471,117 @@ TEST_F(StorageTest, TheKeychainSaysOnceWhereItKeepsSecrets) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-// A keychain file this keychain did not write as it writes (another mode, another owner, a link to
-// such a file or to another link) may have been read or planted by someone else: refused, never read, with one clear log line
-// however often it is asked; its secrets read as absent and a removal fails. Storing a secret sets
-// the file aside whole (a link as a link, its target untouched) and starts a new private one.
-TEST_F(StorageTest, AKeychainFileOfAnotherModeOrOwnerIsRefusedNotReadThenSetAside) {
+// A keychain file of the user's that no one else may write is the user's own, whatever its other
+// bits (a copy from a backup or another disk): read by an ordinary user, narrowed to 0600 and logged
+// once however often it is read; the next secret stored keeps every entry it held.
+TEST_F(StorageTest, AKeychainFileOnlyTheUserCouldHaveWrittenIsReadAndNarrowed) {
   ASSERT_EQ(kit::Keychain::backendName(), "file");
   const auto file = kit::Paths::preferences() / "keychain.json";
-  const auto aside = kit::Paths::preferences() / "keychain.json.refused";
   const auto elsewhere = kit::Paths::preferences() / "elsewhere.json";
+  const std::string stored = "{\"sina\\ntoken\": \"s3cret\"}";
+  struct Case {
+    mode_t mode;
+    bool throughLink;
+  };
+  for (const Case c : {Case{0644, false}, Case{0640, false}, Case{0400, false}, Case{0700, false}, Case{0644, true}}) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
+    SCOPED_TRACE(std::string(mode) + (c.throughLink ? " through a link" : ""));
+    for (const auto& path : {file, elsewhere}) (void)kit::files::remove(path);
+    const auto held = c.throughLink ? elsewhere : file;
+    ASSERT_TRUE(kit::files::writeAtomically(held, stored, 0600));
+    if (c.throughLink) {
+      ASSERT_EQ(::symlink(elsewhere.c_str(), file.c_str()), 0);
+    }
+    ASSERT_EQ(::chmod(held.c_str(), c.mode), 0);
+    (void)kit::Keychain::takeNarrowedMode();
+    testsupport::PermissionsApply asAUser;
+    testsupport::LogCapture log;
+    for (int reading = 0; reading < 3; ++reading)
+      EXPECT_EQ(kit::Keychain::secret("sina", "token").value_or("<refused>"), "s3cret");
+    EXPECT_TRUE(kit::Keychain::readyToStore());
+    struct stat info {};
+    ASSERT_EQ(::stat(held.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << "narrowed";
+    EXPECT_EQ(log.count("narrowed to 0600"), 1u) << log.text();
+    EXPECT_FALSE(log.contains("refused")) << log.text();
+    EXPECT_EQ(kit::Keychain::takeNarrowedMode(), mode);
+    EXPECT_EQ(kit::Keychain::takeNarrowedMode(), "") << "told once";
+    ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
+    EXPECT_EQ(kit::Keychain::secret("sina", "token").value_or("<lost>"), "s3cret") << "kept beside the new secret";
+    EXPECT_EQ(std::filesystem::is_symlink(file), c.throughLink);
+    EXPECT_EQ(kit::Keychain::fileLoss(), kit::Keychain::FileLoss::None);
+    EXPECT_FALSE(log.contains("s3cret"));
+  }
+}
+
+// A keychain file someone else could have written (others may write it, another user's, a link to
+// a link) may have been planted: refused, never read, with one clear log line however often it is
+// asked; its secrets read as absent. Nothing is stored or removed while it is there, and it is never
+// set aside: it stays byte for byte as it was, and once mended every secret in it reads again.
+TEST_F(StorageTest, AKeychainFileOthersCouldHaveWrittenIsRefusedAndKeptWhole) {
+  ASSERT_EQ(kit::Keychain::backendName(), "file");
+  const auto file = kit::Paths::preferences() / "keychain.json";
+  const auto elsewhere = kit::Paths::preferences() / "elsewhere.json";
+  const auto hop = kit::Paths::preferences() / "hop.json";
   const std::string stored = "{\"sina\\ntoken\": \"s3cret\"}";
   struct Case {
     const char* name;
     std::function<bool()> make;
+    std::function<bool()> mend;
     const char* logged;
   };
+  const auto chmodTo = [&](mode_t mode) { return [&, mode] { return ::chmod(file.c_str(), mode) == 0; }; };
   std::vector<Case> cases = {
-      {"readable by others", [&] { return ::chmod(file.c_str(), 0644) == 0; }, "has mode 0644"},
-      {"a link to a file readable by others",
-       [&] {
-         return kit::files::move(file, elsewhere).has_value() && ::chmod(elsewhere.c_str(), 0644) == 0 &&
-                ::symlink(elsewhere.c_str(), file.c_str()) == 0;
-       },
-       "has mode 0644"},
+      {"writable by its group", chmodTo(0660), chmodTo(0600), "has mode 0660, which others may write"},
+      {"writable by others", chmodTo(0602), chmodTo(0600), "has mode 0602, which others may write"},
       {"a link to a link",
        [&] {
-         const auto hop = kit::Paths::preferences() / "hop.json";
-         (void)kit::files::remove(hop);
          return kit::files::move(file, elsewhere).has_value() && ::symlink(elsewhere.c_str(), hop.c_str()) == 0 &&
                 ::symlink(hop.c_str(), file.c_str()) == 0;
        },
+       [&] { return kit::files::remove(file).has_value() && kit::files::move(elsewhere, file).has_value(); },
        "is a link to a link"},
   };
   // Only the superuser can give a file away (the tests run as root on CI).
   if (::geteuid() == 0)
-    cases.push_back({"another user's", [&] { return ::chown(file.c_str(), 4242, 4242) == 0; }, "belongs to user 4242"});
+    cases.push_back({"another user's", [&] { return ::chown(file.c_str(), 4242, 4242) == 0; },
+                     [&] { return ::chown(file.c_str(), ::geteuid(), ::getegid()) == 0; }, "belongs to user 4242"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& path : {file, aside, elsewhere}) (void)kit::files::remove(path);
+    for (const auto& path : {file, elsewhere, hop}) (void)kit::files::remove(path);
     ASSERT_TRUE(kit::files::writeAtomically(file, stored, 0600));
     ASSERT_EQ(*kit::Keychain::secret("sina", "token"), "s3cret");
     ASSERT_TRUE(c.make());
+    struct stat before {};
+    ASSERT_EQ(::lstat(file.c_str(), &before), 0);
     testsupport::LogCapture log;
     for (int reading = 0; reading < 3; ++reading) {
       const auto read = kit::Keychain::secret("sina", "token");
       ASSERT_FALSE(read);
       EXPECT_TRUE(kit::Keychain::isRefusal(read.error())) << read.error().describe();
     }
-    EXPECT_FALSE(kit::Keychain::removeSecret("sina", "token"));
     EXPECT_EQ(kit::Keychain::fileLoss(), kit::Keychain::FileLoss::Refused);
     EXPECT_EQ(log.count("refused, not read"), 1u) << log.text();
     EXPECT_TRUE(log.contains(c.logged)) << log.text();
-    EXPECT_EQ(kit::files::readAll(file).value_or(""), stored) << "not replaced by a read or a removal";
+    const auto ready = kit::Keychain::readyToStore();
+    ASSERT_FALSE(ready);
+    EXPECT_TRUE(kit::Keychain::isRefusal(ready.error())) << "a log-in asks first: " << ready.error().describe();
+    EXPECT_FALSE(kit::Keychain::removeSecret("sina", "token"));
+    const auto taken = kit::Keychain::setSecret("qq", "token", "other");
+    ASSERT_FALSE(taken) << "a new secret would leave the others behind in the refused file";
+    EXPECT_TRUE(kit::Keychain::isRefusal(taken.error()));
 
-    ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
-    EXPECT_EQ(*kit::Keychain::secret("qq", "token"), "other");
-    EXPECT_EQ(kit::Keychain::secret("sina", "token").error().code, kit::ErrorCode::NotFound);
-    struct stat info {};
-    ASSERT_EQ(::lstat(file.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
-    EXPECT_EQ(info.st_uid, ::geteuid());
-    ASSERT_EQ(::lstat(aside.c_str(), &info), 0);
-    EXPECT_EQ(S_ISLNK(info.st_mode), std::string(c.name).starts_with("a link"))
-        << "set aside as it was, never followed";
-    EXPECT_EQ(kit::files::readAll(aside).value_or(""), stored);
-    EXPECT_EQ(kit::Keychain::fileLoss(), kit::Keychain::FileLoss::Refused)
-        << "what the refused file held stays out of reach this launch";
+    struct stat after {};
+    ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode) << "left as it was, mode and kind";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(kit::files::readAll(file).value_or(""), stored) << "not replaced";
+    EXPECT_FALSE(kit::files::exists(kit::Paths::preferences() / "keychain.json.refused")) << "never set aside";
     EXPECT_FALSE(log.contains("s3cret"));
+
+    ASSERT_TRUE(c.mend());
+    EXPECT_EQ(kit::Keychain::secret("sina", "token").value_or("<unread>"), "s3cret") << "every secret, once mended";
   }
 }
 

@@ -20,6 +20,7 @@
 #include "net/VanuUtils.h"
 #include "recipe/Community.h"
 #include "share/AccountHooks.h"
+#include "share/ShareAccountSave.h"
 #include "support/LogCapture.h"
 #include "support/PastDoubleClick.h"
 #include "support/CommunitySignUp.h"
@@ -250,16 +251,17 @@ TEST_F(RegViewControllerTest, ASignUpSignsTheUserInWithoutLeavingSecretsInTheCle
   }
 }
 
-// A device that cannot keep the log-in (the keychain file is a folder): the account exists, but
-// nothing shows signed in or bound, and the user is told to log in.
-TEST_F(RegViewControllerTest, ASignUpThisDeviceCannotKeepLeavesNothingHalfBound) {
+// A device that cannot keep the log-in (the keychain file is a folder): the sign-up is not sent, since
+// the service would make an account this device forgets, and the user is told which file.
+TEST_F(RegViewControllerTest, ASignUpThisDeviceCannotKeepIsNotSent) {
   ASSERT_TRUE(kit::files::createDirectories(kit::Paths::preferences() / "keychain.json"));
-  submitAndWaitFor(RegViewController::kSucceeded);
-  ASSERT_TRUE(standin_->service().community().account("cook@example.com"));
+  submitAndWaitFor(share::kLogInNotKeptTitle);
+  EXPECT_TRUE(standin_->requests().withPathEnding("registe_v2.php").empty()) << "sent";
+  EXPECT_FALSE(standin_->service().community().account("cook@example.com"));
+  EXPECT_NE(kit::AlertView::shownLog().back().message.find("keychain.json"), std::string::npos)
+      << kit::AlertView::shownLog().back().message;
   EXPECT_TRUE(VanuUtils::loginId().empty());
   EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("vanu").on);
-  EXPECT_EQ(kit::AlertView::shownLog().back().title, RegViewController::kSucceeded);
-  EXPECT_EQ(kit::AlertView::shownLog().back().message, RegViewController::kNotSignedIn);
   EXPECT_EQ(userDbOpened_, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "kit/Files.h"
 #include "kit/Paths.h"
 #include "store/DamagedStores.h"
+#include "support/ReplacedStores.h"
 #include "support/TempHome.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -129,7 +130,7 @@ TEST_F(ShareInfoDaoTest, aDamagedDatabaseIsSetAsideAndMadeAfresh) {
   db_ = ShareInfoDao::openUserDb();
   ASSERT_TRUE(db_);
   EXPECT_EQ(kit::files::readAll(ShareInfoDao::userDbPath().string() + ".damaged").value_or(""), std::string(4096, 'x'));
-  EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"分享账号"});
+  EXPECT_EQ(testsupport::takeReplacedStores(), std::vector<std::string>{"分享账号 -> shared.sqlite.damaged"});
   ShareInfoDao dao(db_);
   EXPECT_TRUE(dao.insert(ShareInfo{"sina", "t", "t", "oauth", "1", true, true}));
   EXPECT_TRUE(dao.autoLoadShareInfo("sina").on);

@@ -3,6 +3,7 @@
 #include "kit/Files.h"
 #include "kit/Paths.h"
 #include "store/DamagedStores.h"
+#include "support/ReplacedStores.h"
 #include "support/DamagedFile.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
@@ -37,7 +38,8 @@ TEST_F(ShopRecordDaoTest, aDamagedFileIsSetAsideAtStartUpAndMadeAfresh) {
     testsupport::LogCapture log;
     ShopRecordDao::openAtStartUp();
     EXPECT_TRUE(log.contains("foodSearchRecord.sqlite is damaged; set aside as foodSearchRecord.sqlite.damaged"));
-    EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"搜索历史"});
+    EXPECT_EQ(testsupport::takeReplacedStores(),
+              std::vector<std::string>{"搜索历史 -> foodSearchRecord.sqlite.damaged"});
     ShopRecordDao history;
     ASSERT_TRUE(history.createDatabase());
     EXPECT_TRUE(history.selectSearchRecord().empty());

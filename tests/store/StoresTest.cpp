@@ -10,6 +10,7 @@
 
 #include "kit/Files.h"
 #include "kit/Paths.h"
+#include "support/ReplacedStores.h"
 #include "support/DamagedFile.h"
 #include "support/FilePermissions.h"
 #include "support/LogCapture.h"
@@ -132,7 +133,7 @@ TEST_F(FavouritesStore, aDamagedFileIsSetAsideAtStartUpAndMadeAfresh) {
     EXPECT_TRUE(log.contains("cook_collect.db is damaged; set aside as cook_collect.db.damaged"));
     // Beside the one set aside before, never over it.
     EXPECT_EQ(kit::files::readAll(path.string() + (cutShort ? ".damaged-2" : ".damaged")).value_or(""), damaged);
-    EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"收藏"});
+    EXPECT_EQ(testsupport::takeReplacedStores(), std::vector<std::string>{"收藏 -> cook_collect.db.damaged"});
     ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one")));
     EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})),
               std::vector<std::string>{"1"});
@@ -390,7 +391,7 @@ TEST_F(ShoppingListStore, aDamagedFileIsSetAsideAtStartUpAndTheListComesBackFrom
     CookbookDBTools::create_list_db();
     EXPECT_TRUE(log.contains("cookbook.db is damaged; set aside as cookbook.db.damaged"));
     EXPECT_TRUE(kit::files::exists(path.string() + ".damaged"));
-    EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"购物清单"});
+    EXPECT_EQ(testsupport::takeReplacedStores(), std::vector<std::string>{"购物清单 -> cookbook.db.damaged"});
     EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "2", "1"}));
     EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("2")->cbName, "r2");
     ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("4", "r4")));
@@ -410,7 +411,7 @@ TEST_F(FavouritesStore, aFolderInTheFilesPlaceIsSetAsideAndTheFavouritesComeBack
   testsupport::damageFile(CookDataBase::dataFilePath(), testsupport::Damage::Folder);
   (void)store::takeReplacedStores();
   favourites::openAtStartUp();
-  EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"收藏"});
+  EXPECT_EQ(testsupport::takeReplacedStores(), std::vector<std::string>{"收藏 -> cook_collect.db.damaged"});
   EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})),
             std::vector<std::string>{"7"});
   EXPECT_TRUE(favourites::add(recipe("1", "one")));
@@ -857,7 +858,7 @@ TEST_F(StoresAtStartUp, aDamagedStoreNotMadeAgainIsToldUnreadableNotRebuilt) {
     (void)store::takeReplacedStores();
     (void)store::takeUnreadableStores();
     entries.openAtStartUp();
-    EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{});
+    EXPECT_TRUE(store::takeReplacedStores().empty());
     EXPECT_EQ(store::takeUnreadableStores(), std::vector<std::string>{name});
 
     comeBackFrom(elsewhere, folder);
@@ -1019,7 +1020,7 @@ TEST_F(KeywordStore, aDamagedFileIsSetAsideAtStartUpAndMadeAfreshWithItsSeed) {
     (void)store::takeReplacedStores();
     KeywordDataBase::create_keyword_db();
     EXPECT_TRUE(kit::files::exists(path.string() + ".damaged"));
-    EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"搜索记录"});
+    EXPECT_EQ(testsupport::takeReplacedStores(), std::vector<std::string>{"搜索记录 -> cook_keyword.db.damaged"});
     EXPECT_EQ(KeywordDataBase::all_yuyin_keyword().value_or(std::vector<std::string>{}).size(),
               KeywordDataBase::seedKeywords().size());
     EXPECT_TRUE(KeywordDataBase::insert_history_keyword("x"));

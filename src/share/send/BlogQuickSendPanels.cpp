@@ -67,6 +67,7 @@ const char* logInFailureMessage(VanuQuickLogin::Failure failure) {
       return kLogInUnansweredMessage;
     case VanuQuickLogin::Failure::OtherResult:
     case VanuQuickLogin::Failure::BadReply:
+    case VanuQuickLogin::Failure::NotKept:
       break;
   }
   return share::reasons::kServerFailed;
@@ -381,6 +382,7 @@ void BlogQuickSendViewController::tellLoggedInAlone(const kit::Guarded<BlogQuick
 }
 
 void BlogQuickSendViewController::tellLogInFailure(VanuQuickLogin::Failure failure, const char* failedTitle) {
+  if (failure == VanuQuickLogin::Failure::NotKept) return;  // told, with its file, before anything went
   // Unknown is unknown, in the panel or without it: the service may have logged the user in.
   const char* title = failure == VanuQuickLogin::Failure::Unanswered ? kLogInUnansweredTitle : failedTitle;
   kit::AlertView::make(title, logInFailureMessage(failure), nullptr, "确定")->show();

@@ -267,6 +267,8 @@ void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInE
   }
   auto partner = binding(account);
   if (!partner) return tellNoClient(networkName(account));
+  // A session the device could not keep is not asked for: told, and no page opens.
+  if (!share::logInCanBeKept()) return;
   // What a Sina client keeps of an account that is known to be unbound goes before the page; while
   // the account's files cannot be read (whether it is bound cannot be told), the session saved
   // stays until a new one is stored, and a log-in cancelled or failed leaves it as it was.

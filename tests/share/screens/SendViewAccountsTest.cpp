@@ -215,18 +215,20 @@ TEST_F(SendViewAccountsTest, AFailedLogInSaysWhyAndACancelledOneLeavesTheScreenA
   }
 }
 
-// The keychain file replaced by a folder: the store refuses the binding, the user is told, and
-// nothing shows bound, now or when the screen is opened again.
-TEST_F(SendViewAccountsTest, ABindingTheStoreRefusedIsToldAndNeverShownBound) {
+// The keychain file replaced by a folder: a binding the store could not keep is refused before its
+// page opens, the user is told which file, and nothing shows bound, now or when the screen is opened
+// again.
+TEST_F(SendViewAccountsTest, ABindingTheStoreCouldNotKeepIsToldAndNeverShownBound) {
   auto binding = std::make_shared<ScriptedBinding>(
       PartnerSession{"token", "refresh", "1902547361", "", "", kit::secondsSince1970() + 3600});
   PartnerAccounts::setBinding(PartnerAccount::Sina, binding);
   ASSERT_TRUE(kit::files::createDirectories(kit::Paths::preferences() / "keychain.json"));
   Screen& screen = open();
   ASSERT_TRUE(kit::simulate::tap(shown(Screen::kSina)));
-  EXPECT_EQ(binding->logIns, 1);
+  EXPECT_EQ(binding->logIns, 0) << "its page opened";
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
-  EXPECT_EQ(kit::AlertView::shownLog()[0].title, share::kAccountNotSavedTitle);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].title, share::kLogInNotKeptTitle);
+  EXPECT_NE(kit::AlertView::shownLog()[0].message.find("keychain.json"), std::string::npos);
   EXPECT_EQ(picture(Screen::kSina), "icon-sina_b.png");
   EXPECT_FALSE(screen.shareInfo().at(Screen::kSina).on);
   dismissOverlays();

@@ -495,12 +495,12 @@ TEST_F(SendViewControllerTest, WeixinIsHandedItsMessageFirstThenTheOtherNetworks
   }
 }
 
-// WeChat keeps nothing in the keychain: a keychain file refused this launch (another's to read)
+// WeChat keeps nothing in the keychain: a keychain file refused this launch (others may write it)
 // neither refuses its pick nor its unpick, and no alert speaks of an account not saved.
 TEST_F(SendViewControllerTest, WeixinIsPickedAndUnpickedWhileTheKeychainFileIsRefused) {
   ASSERT_TRUE(kit::Keychain::setSecret("lumora.test", "kept", "a secret"));  // the file is there
   const auto keychain = kit::Paths::preferences() / "keychain.json";
-  ASSERT_EQ(::chmod(keychain.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(keychain.c_str(), 0664), 0);
   installWeixin([] { return true; });
   Screen& screen = openShareScreen();
   screen.shareStrip().setContentOffset({screen.shareStrip().frame().width(), 0});

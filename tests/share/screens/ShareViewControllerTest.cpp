@@ -49,6 +49,7 @@
 #include "qq-connect/QQConnectService.h"
 #include "screens/MoreViewController.h"
 #include "share/RegViewController.h"
+#include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
 #include "share/VanuSignIn.h"
 #include "share/UnreadableAccounts.h"
@@ -573,33 +574,64 @@ TEST_F(ShareViewControllerTest, QZoneBindsThroughItsPageAndUnbindsWithEveryCrede
   EXPECT_FALSE(kit::Keychain::secret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey));
 }
 
-// A keychain file the app will not read (readable by others, a link to a link, another user's) or cannot read
-// (damaged: not JSON) leaves no account that only looks bound: share settings shows every account
-// unbound and says once why; the file is set aside whole (a damaged one when first read, a refused
-// one when an account is bound again) and binding again writes a new private one.
-enum class Refusal { ReadableByOthers, Link, AnotherUsers, Damaged };
+// A keychain file the app will not read (others may write it, a link to a link, another user's) or
+// cannot read (damaged: not JSON) leaves no account that only looks bound: share settings shows every
+// account unbound and says once why, naming the file it set aside. A refused file is kept as it is
+// and takes nothing: a log-in is refused before anything is sent, so that every account comes back
+// once the file is mended. A damaged one is set aside whole when first read, and binding again
+// writes a new private file.
+enum class Refusal { WritableByOthers, Link, AnotherUsers, Damaged };
 
 class ShareSettingsRefusedKeychainTest : public ShareViewControllerTest, public testing::WithParamInterface<Refusal> {
  protected:
   static std::filesystem::path keychainFile() { return kit::Paths::preferences() / "keychain.json"; }
+  static std::filesystem::path elsewhere() { return kit::Paths::preferences() / "elsewhere.json"; }
+  static std::filesystem::path hop() { return kit::Paths::preferences() / "hop.json"; }
   static bool refuse(Refusal refusal) {
     const auto file = keychainFile();
     switch (refusal) {
-      case Refusal::ReadableByOthers:
-        return ::chmod(file.c_str(), 0644) == 0;
-      case Refusal::Link: {
+      case Refusal::WritableByOthers:
+        return ::chmod(file.c_str(), 0664) == 0;
+      case Refusal::Link:
         // Through a second link: what it reaches could be changed without the first.
-        const auto elsewhere = kit::Paths::preferences() / "elsewhere.json";
-        const auto hop = kit::Paths::preferences() / "hop.json";
-        return kit::files::move(file, elsewhere).has_value() && ::symlink(elsewhere.c_str(), hop.c_str()) == 0 &&
-               ::symlink(hop.c_str(), file.c_str()) == 0;
-      }
+        return kit::files::move(file, elsewhere()).has_value() && ::symlink(elsewhere().c_str(), hop().c_str()) == 0 &&
+               ::symlink(hop().c_str(), file.c_str()) == 0;
       case Refusal::AnotherUsers:
         return ::chown(file.c_str(), 4242, 4242) == 0;
       case Refusal::Damaged:
         return kit::files::writeAtomically(file, kDamagedText, 0600).has_value();
     }
     return false;
+  }
+  // What the user does as the alert says.
+  static bool mend(Refusal refusal) {
+    const auto file = keychainFile();
+    switch (refusal) {
+      case Refusal::WritableByOthers:
+        return ::chmod(file.c_str(), 0600) == 0;
+      case Refusal::Link:
+        return kit::files::remove(file).has_value() && kit::files::move(elsewhere(), file).has_value();
+      case Refusal::AnotherUsers:
+        return ::chown(file.c_str(), ::geteuid(), ::getegid()) == 0;
+      case Refusal::Damaged:
+        return true;
+    }
+    return false;
+  }
+  static std::string alertsShown() {
+    std::string titles;
+    for (const auto& alert : kit::AlertView::shownLog()) titles += "[" + alert.title + "] ";
+    return titles;
+  }
+  // The community's log-in through the quick composer the VANU row opens.
+  void logInToTheCommunity() {
+    ASSERT_TRUE(tapRow(ShareScreen::kVanuRow));
+    BlogQuickSendViewController* composer = screen_->quickComposer();
+    ASSERT_TRUE(composer);
+    composer->nameField()->setText(standins::recipe::kSampleName);
+    composer->passwordField()->setText(standins::recipe::kSamplePassword);
+    kit::View* button = composer->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag);
+    ASSERT_TRUE(button && kit::simulate::tap(*button));
   }
   // Cut short in the middle of a secret: what the keychain must not log.
   static constexpr const char* kDamagedText = "{\"lumora.share_info.token\\nsina\": \"sina-tok";
@@ -610,9 +642,10 @@ class ShareSettingsRefusedKeychainTest : public ShareViewControllerTest, public 
   }
 };
 
-TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundSaysSoOnceAndBindsAgainInANewFile) {
+TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundNamesTheFileAndLosesNoAccount) {
   if (GetParam() == Refusal::AnotherUsers && ::geteuid() != 0)
     GTEST_SKIP() << "only the superuser can give the keychain file to another user";
+  const bool damaged = GetParam() == Refusal::Damaged;
   recipe_.emplace();
   // Three accounts bound as the app stores them: flags in the database, tokens in the keychain file.
   ASSERT_TRUE(ShareInfoDao().insert({"sina", "sina-token", "", "oauth", "1902547361", true, true}));
@@ -622,6 +655,8 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundSaysSoOnceAndBi
   const std::string secrets = kit::files::readAll(keychainFile()).value_or("");
   ASSERT_NE(secrets.find("sina-token"), std::string::npos);
   ASSERT_TRUE(refuse(GetParam()));
+  struct stat refused {};
+  ASSERT_EQ(::lstat(keychainFile().c_str(), &refused), 0);
 
   testsupport::LogCapture log;
   kit::AlertView::clearShownLog();
@@ -631,12 +666,12 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundSaysSoOnceAndBi
   EXPECT_EQ(occurrences(tree, "未绑定"), 4u) << tree;
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog()[0].title, share::kAccountsCannotShareNowTitle);
-  EXPECT_EQ(
-      kit::AlertView::shownLog()[0].message,
-      GetParam() == Refusal::Damaged
-          ? "钥匙串文件 keychain.json "
-            "已损坏并另存，VANU微博、新浪微博、QQ空间暂时无法分享；放回完好的文件后无需重新绑定"
-          : "钥匙串文件 keychain.json 无法读取，VANU微博、新浪微博、QQ空间暂时无法分享；文件可以读取后无需重新绑定");
+  EXPECT_EQ(kit::AlertView::shownLog()[0].message,
+            damaged ? "钥匙串文件 keychain.json 已损坏，已另存为 keychain.json.damaged，VANU微博、新浪微博、QQ空间"
+                      "暂时无法分享；把完好的文件放回为 keychain.json 后无需重新绑定"
+                    : "钥匙串文件 keychain.json 属于其他用户、其他用户可以写入或不是普通文件，为安全起见没有读取，"
+                      "VANU微博、新浪微博、QQ空间暂时无法分享；把它改为只有本人可以读写的普通文件（chmod 600 "
+                      "keychain.json）后无需重新绑定");
   ASSERT_TRUE(tapAlertButton("确定"));
 
   // Left and opened again: the same rows, no second alert.
@@ -644,52 +679,72 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundSaysSoOnceAndBi
   EXPECT_EQ(shownState(ShareScreen::kSinaRow), "未绑定");
   EXPECT_EQ(kit::AlertView::shownLog().size(), 1u);
 
-  // Bound again: the community through the quick composer's log-in, at once, since its log-in id is
-  // still kept (nothing was removed on the refusal's word).
-  ASSERT_TRUE(tapRow(ShareScreen::kVanuRow));
-  BlogQuickSendViewController* composer = screen_->quickComposer();
-  ASSERT_TRUE(composer);
-  composer->nameField()->setText(standins::recipe::kSampleName);
-  composer->passwordField()->setText(standins::recipe::kSamplePassword);
-  kit::View* button = composer->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag);
-  ASSERT_TRUE(button && kit::simulate::tap(*button));
-  ASSERT_TRUE(spinUntil([&] { return !screen_->quickComposer(); }));
-  EXPECT_EQ(shownState(ShareScreen::kVanuRow), "已绑定");
-  EXPECT_EQ(VanuUtils::password(), standins::recipe::kSamplePassword);
-  EXPECT_EQ(shownState(ShareScreen::kSinaRow), "未绑定") << "its token went with the refused file";
-  EXPECT_EQ(shownState(ShareScreen::kQZoneRow), "未绑定");
-  EXPECT_EQ(kit::AlertView::shownLog().size(), 1u);
+  if (!damaged) {
+    // A partner's binding is refused before its page opens: its outcome could not be kept while the
+    // file is refused, and nothing reaches the partner.
+    ASSERT_TRUE(tapRow(ShareScreen::kSinaRow));
+    ASSERT_TRUE(spinUntil([] { return kit::AlertView::shownLog().size() == 2u; })) << "alerts: " << alertsShown();
+    EXPECT_EQ(kit::AlertView::shownLog()[1].title, share::kLogInNotKeptTitle);
+    EXPECT_NE(kit::AlertView::shownLog()[1].message.find("keychain.json"), std::string::npos)
+        << kit::AlertView::shownLog()[1].message;
+    EXPECT_TRUE(sinaStandin_->requests().all().empty());
+    EXPECT_FALSE(PartnerAccounts::loggingIn(PartnerAccount::Sina));
+    ASSERT_TRUE(tapAlertButton("确定"));
+  }
+  const auto logInsSent = [&] { return recipe_->requests().withPathEnding("login_md5.php").size(); };
+  ASSERT_NO_FATAL_FAILURE(logInToTheCommunity());
+  if (!damaged) {
+    // The community's log-in alike: nothing is sent.
+    ASSERT_TRUE(spinUntil([] { return kit::AlertView::shownLog().size() == 3u; })) << "alerts: " << alertsShown();
+    EXPECT_EQ(kit::AlertView::shownLog()[2].title, share::kLogInNotKeptTitle);
+    EXPECT_EQ(logInsSent(), 0u) << "a log-in that could not be kept went out";
+    ASSERT_TRUE(tapAlertButton("确定"));
+    struct stat after {};
+    ASSERT_EQ(::lstat(keychainFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, refused.st_mode) << "left as it was";
+    EXPECT_EQ(after.st_uid, refused.st_uid);
+    EXPECT_EQ(kit::files::readAll(keychainFile()).value_or(""), secrets);
+    EXPECT_FALSE(kit::files::exists(kit::Paths::preferences() / "keychain.json.refused")) << "never set aside";
 
-  struct stat info {};
-  ASSERT_EQ(::lstat(keychainFile().c_str(), &info), 0);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
-  EXPECT_EQ(info.st_mode & 07777, 0600u);
-  EXPECT_EQ(info.st_uid, ::geteuid());
-  EXPECT_EQ(kit::files::readAll(keychainFile()).value_or("").find("sina-token"), std::string::npos);
-  const bool damaged = GetParam() == Refusal::Damaged;
-  const auto aside = kit::Paths::preferences() / (damaged ? "keychain.json.damaged" : "keychain.json.refused");
-  ASSERT_EQ(::lstat(aside.c_str(), &info), 0);
-  EXPECT_EQ(S_ISLNK(info.st_mode), GetParam() == Refusal::Link) << "set aside as it was, never followed";
-  EXPECT_EQ(kit::files::readAll(aside).value_or(""), damaged ? kDamagedText : secrets);
-  // Nothing was written on the word of the refusal: the rows stay as the user bound them, for the
-  // file set aside to bring back should the user put it in place.
+    // Mended as the alert says: every account is back, with no log-in.
+    ASSERT_TRUE(mend(GetParam()));
+    open();
+    EXPECT_EQ(shownState(ShareScreen::kSinaRow), "已绑定");
+    EXPECT_EQ(shownState(ShareScreen::kQZoneRow), "已绑定");
+    EXPECT_EQ(shownState(ShareScreen::kVanuRow), "已绑定");
+    EXPECT_EQ(VanuUtils::password(), "old-password");
+    EXPECT_EQ(log.count("refused, not read"), 1u) << log.text();
+  } else {
+    // Bound again at once into a new private file; the damaged one stays aside for inspection.
+    ASSERT_TRUE(spinUntil([&] { return !screen_->quickComposer(); }));
+    EXPECT_EQ(logInsSent(), 1u);
+    EXPECT_EQ(shownState(ShareScreen::kVanuRow), "已绑定");
+    EXPECT_EQ(VanuUtils::password(), standins::recipe::kSamplePassword);
+    EXPECT_EQ(shownState(ShareScreen::kSinaRow), "未绑定") << "its token went with the damaged file";
+    struct stat info {};
+    ASSERT_EQ(::lstat(keychainFile().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(kit::files::readAll(kit::Paths::preferences() / "keychain.json.damaged").value_or(""), kDamagedText);
+    EXPECT_EQ(log.count("keychain file is damaged"), 1u) << log.text();
+  }
+  EXPECT_EQ(kit::AlertView::shownLog().size(), damaged ? 1u : 3u);
+  // Nothing was written on the word of the refusal: the rows stay as the user bound them.
   const auto bound = ShareInfoDao().executeQuery("select provider from share_info where shareOn='1' order by provider");
   ASSERT_TRUE(bound);
   EXPECT_EQ(*bound,
             (std::vector<ShareInfoDao::Row>{{{"provider", "qzone"}}, {{"provider", "sina"}}, {{"provider", "vanu"}}}));
-
-  EXPECT_EQ(log.count(damaged ? "keychain file is damaged" : "refused, not read"), 1u) << log.text();
   EXPECT_FALSE(log.contains("share_info: ")) << "the refusal is not logged again by its readers";
   EXPECT_FALSE(log.contains("sina-tok")) << log.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, ShareSettingsRefusedKeychainTest,
-                         testing::Values(Refusal::ReadableByOthers, Refusal::Link, Refusal::AnotherUsers,
+                         testing::Values(Refusal::WritableByOthers, Refusal::Link, Refusal::AnotherUsers,
                                          Refusal::Damaged),
                          [](const testing::TestParamInfo<Refusal>& refusal) -> std::string {
                            switch (refusal.param) {
-                             case Refusal::ReadableByOthers:
-                               return "ReadableByOthers";
+                             case Refusal::WritableByOthers:
+                               return "WritableByOthers";
                              case Refusal::Link:
                                return "Link";
                              case Refusal::AnotherUsers:
