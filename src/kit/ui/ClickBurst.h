@@ -18,11 +18,10 @@
 //
 // Why three intervals: the presses of a burst come at most one interval apart, so a burst of up to four
 // clicks lasts at most three intervals after its first press, and whatever its first press set going
-// has stood still for less than that when its last click comes. Tried in a window, four clicks 200 ms
-// apart and three 300 ms apart reached their last press 0.6-0.7 s after the first click's change; one
-// interval (the old measure) let the third click of a triple click at 250 ms act on what the first
-// opened. A user who looks at what came and clicks it pauses for an interval first, which starts a
-// new burst, and a new burst's first press always acts.
+// has stood still for less than that when its last click comes, whatever the gaps. One interval from
+// the first press (the measure before) let the third click of a triple click at 250 ms act on what the
+// first opened. A user who looks at what came and clicks it pauses for an interval first, which starts
+// a new burst, and a new burst's first press always acts.
 //
 // Presses are timed by the platform's own timestamps, when they happened, not when the loop got to
 // them: the first click's work (a screen to build) can hold the loop while the next clicks wait in the
