@@ -169,7 +169,8 @@ bool toTabletFavouriteDeleteQuestion(Walker& w) {
   if (!tabs || tabs->tabBar().buttons().size() < 4 || !w.tap(*tabs->tabBar().buttons()[3], "收藏's tab")) return false;
   auto* screen = w.waitForScreen<MyCollectViewController_ipad>("收藏");
   if (!screen || !w.waitFor("收藏's two favourites", [&] { return screen->items().size() == 2; }) ||
-      !w.waitForStill("收藏") || !w.tapNavigationRight("收藏's 管理") || !w.waitForStill("收藏's delete corners"))
+      !w.waitForStill("收藏") || !w.waitToSee(Find::byText("管理")) || !w.tapNavigationRight("收藏's 管理") ||
+      !w.waitForStill("收藏's delete corners"))
     return false;
   return w.tap(Find::byPicture("collect_delete.png").in(screen->view())) &&
          w.waitFor("the delete question", [] { return !kit::ActionSheet::visibleSheets().empty(); }) &&
