@@ -7,32 +7,19 @@
 #include "kit/ui/Internal.h"
 #include "kit/ui/PressHold.h"
 #include "kit/ui/ScreenChange.h"
+#include "kit/ui/TableViewCell.h"
 #include "kit/ui/Window.h"
 
 namespace kit {
 namespace {
 
-// Enough views to tell a row, a tile or a panel's cell from another; a press on a whole list's
-// background looks at its first rows only.
-constexpr int kLooksBudget = 200;
-
 double intervalSeconds() { return std::chrono::duration<double>(doubleClickInterval()).count(); }
-
-// What a view and the subviews shown in it show, as dumps describe them: class, text, pictures, state.
-void addLooks(const View& view, std::string& out, int& budget) {
-  if (--budget < 0) return;
-  out += view.className();
-  view.describe(out);
-  out += '{';
-  for (const auto& sub : view.subviews())
-    if (!sub->isHidden() && sub->alpha() > 0.01) addLooks(*sub, out, budget);
-  out += '}';
-}
 
 }  // namespace
 
 bool UnderPointer::operator==(const UnderPointer& other) const {
-  if (view != other.view || onScreen != other.onScreen || looks != other.looks || moving != other.moving) return false;
+  if (view != other.view || onScreen != other.onScreen || reused != other.reused || moving != other.moving)
+    return false;
   return view == nullptr || (alive.alive() && other.alive.alive());
 }
 
@@ -47,10 +34,11 @@ UnderPointer underPointerAt(Point screen) {
   const Rect inWindow = hit->convertRectTo(hit->bounds(), nullptr);
   under.onScreen = {inWindow.x() + window->frame().x(), inWindow.y() + window->frame().y(), inWindow.width(),
                     inWindow.height()};
-  int budget = kLooksBudget;
-  addLooks(*hit, under.looks, budget);
   under.moving = screenInTransition();
-  for (const View* v = hit; v && !under.moving; v = v->superview()) under.moving = ui::Animator::shared().animating(*v);
+  for (const View* v = hit; v; v = v->superview()) {
+    under.moving = under.moving || ui::Animator::shared().animating(*v);
+    if (const auto* cell = dynamic_cast<const TableViewCell*>(v)) under.reused += cell->reuses();
+  }
   return under;
 }
 

@@ -11,10 +11,12 @@
 // A burst goes on while presses keep coming within the platform's double-click interval of the one
 // before and its distance of it (or the platform itself reports a double click), so a quick rhythm of
 // clicks is one burst however long it lasts. A drag or a turn of the wheel ends it. The target under
-// the pointer is the view a touch there goes to, where it lies on the screen and what it shows (its
-// text, pictures and state, its subviews' too) and whether it moves: a screen sliding in, a panel or
-// sheet opened, rows replaced or moved, a strip turned, a tick set each change it. The look is taken
-// at each press and whenever something is drawn anew while a burst may go on, never otherwise.
+// the pointer is the view a touch there goes to, where it lies on the screen, whether a table cell it
+// lies in was handed out again for another row, and whether it moves: a screen sliding in, a panel or
+// sheet opened, rows replaced or moved, a strip turned each change it. A control that changes in place
+// and stays (a switch, a tick) is the same target: it takes each click, as desktop controls do. The
+// look is taken at each press and whenever something is drawn anew while a burst may go on, never
+// otherwise.
 //
 // Why three intervals: the presses of a burst come at most one interval apart, so a burst of up to four
 // clicks lasts at most three intervals after its first press, and whatever its first press set going
@@ -28,7 +30,6 @@
 // queue. A look between presses is timed on the same scale by the caller.
 
 #include <functional>
-#include <string>
 
 #include "kit/LifeGuard.h"
 #include "kit/ui/Geometry.h"
@@ -42,7 +43,7 @@ struct UnderPointer {
   const View* view = nullptr;  // none: nothing there takes a press
   LifeToken alive;             // the view's: a new view at a gone one's address is another target
   Rect onScreen;               // where it lies
-  std::string looks;           // what it and its subviews show
+  unsigned long reused = 0;    // how often the table cells it lies in were handed out again
   bool moving = false;         // it or a view around it is being animated, or a screen slides
   bool operator==(const UnderPointer& other) const;
 };

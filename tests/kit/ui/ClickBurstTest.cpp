@@ -128,8 +128,8 @@ TEST(ClickBurstRuleTest, APressActsOnlyOnWhatLayUnderThePointerWhenAimed) {
     SCOPED_TRACE(name);
     std::string under = "button";
     ClickBurst burst([&under](Point at) {
-      UnderPointer u;
-      u.looks = at.x == 160 ? under : "elsewhere";
+      UnderPointer u;  // a target of its own for each name, as a reused cell is
+      u.reused = std::hash<std::string>{}(at.x == 160 ? under : "elsewhere");
       return u;
     });
     for (const Step& step : steps) {
