@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/ui/Animator.h"
+#include "kit/ui/Control.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/PressHold.h"
 #include "kit/ui/ScreenChange.h"
@@ -14,6 +15,19 @@ namespace kit {
 namespace {
 
 double intervalSeconds() { return std::chrono::duration<double>(doubleClickInterval()).count(); }
+
+// What a press on `hit` acts on: the outermost control around it (a switch whose own parts move and
+// trade places as it turns is one target), else the cell it lies in, else the nearest view that
+// recognises gestures, else the view itself.
+const View& targetOf(const View& hit) {
+  const View* control = nullptr;
+  const View* other = nullptr;
+  for (const View* v = &hit; v; v = v->superview()) {
+    if (dynamic_cast<const Control*>(v)) control = v;
+    if (!other && (dynamic_cast<const TableViewCell*>(v) || !v->gestureRecognizers().empty())) other = v;
+  }
+  return control ? *control : other ? *other : hit;
+}
 
 }  // namespace
 
@@ -27,15 +41,16 @@ UnderPointer underPointerAt(Point screen) {
   UnderPointer under;
   Window* window = ui::touchTargetAt(screen);  // lays the windows out
   const Point local{screen.x - (window ? window->frame().x() : 0), screen.y - (window ? window->frame().y() : 0)};
-  View* hit = window ? window->hitTest(local) : nullptr;
+  const View* hit = window ? window->hitTest(local) : nullptr;
   if (!hit) return under;
-  under.view = hit;
-  under.alive = hit->lifeGuard().token();
-  const Rect inWindow = hit->convertRectTo(hit->bounds(), nullptr);
+  const View& target = targetOf(*hit);
+  under.view = &target;
+  under.alive = target.lifeGuard().token();
+  const Rect inWindow = target.convertRectTo(target.bounds(), nullptr);
   under.onScreen = {inWindow.x() + window->frame().x(), inWindow.y() + window->frame().y(), inWindow.width(),
                     inWindow.height()};
   under.moving = screenInTransition();
-  for (const View* v = hit; v; v = v->superview()) {
+  for (const View* v = &target; v; v = v->superview()) {
     under.moving = under.moving || ui::Animator::shared().animating(*v);
     if (const auto* cell = dynamic_cast<const TableViewCell*>(v)) under.reused += cell->reuses();
   }

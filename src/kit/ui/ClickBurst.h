@@ -11,7 +11,8 @@
 // A burst goes on while presses keep coming within the platform's double-click interval of the one
 // before and its distance of it (or the platform itself reports a double click), so a quick rhythm of
 // clicks is one burst however long it lasts. A drag or a turn of the wheel ends it. The target under
-// the pointer is the view a touch there goes to, where it lies on the screen, whether a table cell it
+// the pointer is what a touch there acts on (the outermost control around the view it goes to, else
+// the cell or the view that recognises gestures), where it lies on the screen, whether a table cell it
 // lies in was handed out again for another row, and whether it moves: a screen sliding in, a panel or
 // sheet opened, rows replaced or moved, a strip turned each change it. A control that changes in place
 // and stays (a switch, a tick) is the same target: it takes each click, as desktop controls do. The

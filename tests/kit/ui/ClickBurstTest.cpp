@@ -452,6 +452,41 @@ TEST_F(ClickBurstTest, ADragAfterAClickStillDrags) {
   EXPECT_TRUE(rows->chosen.empty()) << "a drag chooses nothing";
 }
 
+// A switch as the app's are made: a control whose two halves are buttons that trade places as it
+// turns, so that what lies under the pointer after a click is the other half.
+class SwitchScreen : public ViewController {
+ public:
+  int turns = 0;
+
+ protected:
+  void loadView() override {
+    auto control = std::make_shared<Control>(Rect{0, 0, 320, 480});
+    for (int half = 0; half < 2; ++half) {
+      auto button = std::make_shared<Button>(Rect{0, 0, 320, 480});
+      button->addAction(ControlEvent::TouchUpInside, lifeGuard(), [this, owner = control.get()](Control& pressed) {
+        ++turns;
+        owner->sendSubviewToBack(&pressed);
+      });
+      control->addSubview(button);
+    }
+    setView(control);
+  }
+};
+
+// A control that changes in place and stays under the pointer takes each click of a burst, as
+// desktop controls do, even when its own parts trade places.
+TEST_F(ClickBurstTest, ASwitchTakesEachClickOfABurst) {
+  auto screen = std::make_shared<SwitchScreen>();
+  window().setRootViewController(screen);
+  simulate::layoutAll();
+  for (const Burst& b : kBursts) {
+    SCOPED_TRACE(std::to_string(b.clicks) + " clicks " + std::to_string(b.gapMs) + " ms apart");
+    screen->turns = 0;
+    burst({160, 300}, b.clicks, b.gapMs);
+    EXPECT_EQ(screen->turns, b.clicks);
+  }
+}
+
 // A control that changes nothing on screen takes each click of a burst, as desktop controls do; a
 // press within the interval but beyond the double-click distance starts a burst of its own.
 TEST_F(ClickBurstTest, ABurstThatChangesNothingOnScreenKeepsEveryClick) {
