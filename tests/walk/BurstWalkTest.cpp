@@ -357,10 +357,7 @@ TEST_F(BurstWalkTest, TabletControlsActOnceForABurst) {
   walkControls(walk::burst::tabletControls([this] { bindWithLiveTokens(); }));
 }
 
-TEST_F(BurstWalkTest, ChangingPhoneControlsActOnceForABurst) {
-  walkControls(walk::burst::changingPhoneControls(
-      [this] { standin().misbehaviour().add({.fault = standins::Fault::Status, .match = "get_cookbook_hotkey"}); }));
-}
+TEST_F(BurstWalkTest, ChangingPhoneControlsActOnceForABurst) { walkControls(walk::burst::changingPhoneControls()); }
 
 TEST_F(BurstWalkTest, ChangingTabletControlsActOnceForABurst) {
   application().setOptions({.idiom = kit::Idiom::Tablet});

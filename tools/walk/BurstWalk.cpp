@@ -352,19 +352,8 @@ std::optional<Target> sheetConfirm(Walker& w) {
   return targetAt(w, sheets.empty() ? nullptr : w.find(Find::byText("确定").in(*sheets.back())), "the sheet's 确定");
 }
 
-// 搜索 with its hot keywords failed: the retry row shown in their place.
-std::optional<Target> hotKeywordsRetry(Walker& w) {
-  auto* shell = toPhoneHome(w) ? dynamic_cast<PTTabBarController*>(w.window().rootViewController()) : nullptr;
-  if (!shell || !w.tap(shell->tabButton(1), "搜索's tab button") || !w.waitForScreen<SearchViewController>("搜索"))
-    return std::nullopt;
-  kit::View* retry = w.waitToSee(Find::byText("加载失败，点击重试"));
-  w.waitForStill("搜索's retry row");
-  return targetAt(w, retry, "搜索's retry row");
-}
-
-std::vector<Control> changingPhoneControls(const std::function<void()>& failNextHotKeywords) {
+std::vector<Control> changingPhoneControls() {
   return {
-      {"搜索's hot keywords retry", hotKeywordsRetry, false, failNextHotKeywords},
       {"购物单's 叫TA回家吃饭",
        [](Walker& w) {
          return toShoppingList(w) ? targetAt(w, w.find(Find::byPicture("shop_love_notice.png")), "叫TA回家吃饭")

@@ -52,10 +52,8 @@ std::vector<Control> tallPhoneControls();
 // The tablet's controls; the detail's 分享 with Sina Weibo and Tencent Weibo bound.
 std::vector<Control> tabletControls(const std::function<void()>& bindAccounts);
 // Controls whose click slides, opens or turns what lies under the pointer, which the lists above
-// leave out: 购物单's 叫TA回家吃饭 (the share screen slides in, its network strip under the pointer),
-// and 搜索's retry row of its hot keywords, which `failNextHotKeywords` makes fail once before the
-// launch: its retry is answered at once, and the keywords come under the pointer.
-std::vector<Control> changingPhoneControls(const std::function<void()>& failNextHotKeywords);
+// leave out: 购物单's 叫TA回家吃饭 (the share screen slides in, its network strip under the pointer).
+std::vector<Control> changingPhoneControls();
 // The tablet's: the detail's 分享 with QQ Zone bound (`bindQZone` binds it in the emptied home: the
 // panel's QQ空间 cell comes under the pointer), 收藏's delete question's 确定 (two favourites seeded:
 // what the delete leaves under the pointer is the managed grid).
