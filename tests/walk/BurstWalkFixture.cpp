@@ -9,6 +9,7 @@
 #include "kit/Settings.h"
 #include "kit/ui/Internal.h"
 #include "support/BoundAccounts.h"
+#include "support/PartnerAccountSetUp.h"
 #include "walk/BurstWalk.h"
 
 namespace apptest {
@@ -83,6 +84,19 @@ void BurstWalkFixture::bindWithLiveTokens() {
        {std::pair{TCWBEngine::kAccessTokenItem, grant.accessToken}, std::pair{TCWBEngine::kOpenIdItem, grant.openId},
         std::pair{TCWBEngine::kRefreshTokenItem, grant.refreshToken}})
     ASSERT_TRUE(kit::Keychain::setSecret(engine, item, value));
+}
+
+void BurstWalkFixture::bindQZoneWithLiveSession() {
+  constexpr const char* kOpenId = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
+  TencentOAuth oauth(qqconnect::settings::appId.string(), nullptr);
+  if (qzoneToken_.empty()) qzoneToken_ = qq_->service().issueToken(kOpenId);
+  oauth.setAccessToken(qzoneToken_);
+  oauth.setExpirationDate(kit::Date{kit::secondsSince1970() + 7 * 86400});
+  oauth.setOpenId(std::string(kOpenId));
+  ASSERT_TRUE(TencentOAuthStore::save(oauth));
+  // The home is emptied before each run: the store is opened on its file as the app opens it.
+  ShareInfoDao store(ShareInfoDao::openUserDb());
+  ASSERT_TRUE(store.insert({"qzone", "token", "", "oauth", kOpenId, true, true}));
 }
 
 void BurstWalkFixture::restartHome() {

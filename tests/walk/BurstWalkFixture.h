@@ -33,12 +33,15 @@ class BurstWalkFixture : public AppTest {
   // Sina Weibo and Tencent Weibo bound as the app binds them, with tokens the stand-ins issued, so
   // that the posts and friend lists a control sets going are answered as a user's would be.
   void bindWithLiveTokens();
+  // QQ Zone bound as a finished log-in leaves it, with a session the QQ Connect stand-in issued.
+  void bindQZoneWithLiveSession();
 
  private:
   // Every stored trace of the last run gone: the home emptied and the defaults read afresh.
   void restartHome();
 
   std::optional<testsupport::QQConnectStandin> qq_;
+  std::string qzoneToken_;  // issued once: every run keeps the same session
   std::optional<testsupport::SinaStandin> sina_;
   std::optional<testsupport::TencentStandin> tencent_;
 };

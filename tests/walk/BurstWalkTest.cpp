@@ -1,7 +1,8 @@
 // A burst of clicks acts as one click: the controls of the user's walk (tools/walk), each reached from
-// a fresh start and then clicked once, double-clicked (100, 300 and 380 ms apart) and triple-clicked
-// (150 and 190 ms apart: a burst ends one double-click interval after its first press) with pointer events handed to Qt as the window system hands them, stamped
-// that far apart, so that Qt makes its own double clicks, whatever the machine's speed.
+// a fresh start and then clicked once, double-clicked 100 ms apart, triple-clicked 150, 250 and 300 ms
+// apart and clicked four times 200 ms apart (each press within the double-click interval of the one
+// before: one burst) with pointer events handed to Qt as the window system hands them, stamped that
+// far apart, so that Qt makes its own double clicks, whatever the machine's speed.
 // Once the app has settled (nothing in flight at the stand-ins or under way in the app), the screen
 // reached with what the user put on it, the requests every stand-in received (the statistics and
 // pictures aside), and every database, record and setting of the home must be what one click
@@ -67,7 +68,7 @@ struct Burst {
 };
 constexpr Burst kOneClick{"1", 1, 0};
 constexpr Burst kBursts[] = {
-    {"2@100", 2, 100}, {"2@300", 2, 300}, {"2@380", 2, 380}, {"3@150", 3, 150}, {"3@190", 3, 190}};
+    {"2@100", 2, 100}, {"3@150", 3, 150}, {"3@250", 3, 250}, {"3@300", 3, 300}, {"4@200", 4, 200}};
 
 // A press as the desktop window got it: when (the X server's milliseconds) and whether Qt made it
 // the second click of a double click.
@@ -178,11 +179,14 @@ std::string keptIn(const std::filesystem::path& home) {
     else
       kept += relative + ":\n" + contentsOf(file) + "\n";
   }
-  // A setting that holds a time (the statistics' last report) comes or not as time goes.
+  // A setting that holds a time (the statistics' last report) comes or not as time goes, and the QQ
+  // Connect statistics' own settings (a device id of their own) once a process.
   std::istringstream in(withoutTimes(kept));
   std::string steady;
   for (std::string line; std::getline(in, line);)
-    if (line.find("<time>") == std::string::npos || line.find("INSERT INTO") == 0) steady += line + "\n";
+    if ((line.find("<time>") == std::string::npos || line.find("INSERT INTO") == 0) &&
+        line.find("\"MTA_SDK_") == std::string::npos)
+      steady += line + "\n";
   return steady;
 }
 
@@ -216,11 +220,12 @@ class PressRecorder : public QObject {
 };
 
 // Whether the presses that reached the windows made the burst asked for: as many as it has, each
-// within the double-click interval of the first.
+// within the double-click interval of the one before.
 bool madeTheBurst(const std::vector<PressSeen>& presses, const Burst& burst) {
   if (static_cast<int>(presses.size()) != burst.clicks) return false;
   for (std::size_t i = 1; i < presses.size(); ++i)
-    if (presses[i].ms - presses[0].ms >= static_cast<unsigned long>(kit::doubleClickInterval().count())) return false;
+    if (presses[i].ms - presses[i - 1].ms > static_cast<unsigned long>(kit::doubleClickInterval().count()))
+      return false;
   return true;
 }
 
@@ -350,6 +355,13 @@ TEST_F(BurstWalkTest, TallPhoneControlsActOnceForABurst) {
 TEST_F(BurstWalkTest, TabletControlsActOnceForABurst) {
   application().setOptions({.idiom = kit::Idiom::Tablet});
   walkControls(walk::burst::tabletControls([this] { bindWithLiveTokens(); }));
+}
+
+TEST_F(BurstWalkTest, ChangingPhoneControlsActOnceForABurst) { walkControls(walk::burst::changingPhoneControls()); }
+
+TEST_F(BurstWalkTest, ChangingTabletControlsActOnceForABurst) {
+  application().setOptions({.idiom = kit::Idiom::Tablet});
+  walkControls(walk::burst::changingTabletControls([this] { bindQZoneWithLiveSession(); }));
 }
 
 // The walk reads every request but those it names: the statistics reports and pictures (a page's

@@ -1,8 +1,10 @@
 #include "walk/BurstRoutes.h"
 
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
@@ -11,8 +13,12 @@
 #include "screens/MoreViewController.h"
 #include "share/screens/SendViewController.h"
 #include "share/screens/ShareViewController.h"
+#include "store/CookDataBase.h"
+#include "store/Favourites.h"
 #include "store/CookbookDBTools.h"
 #include "tablet/screens/MainViewController_iPad.h"
+#include "tablet/screens/MyCollectViewController_ipad.h"
+#include "tablet/shell/LeveyTabBarController.h"
 #include "ui/ChefCookbookViewController.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
@@ -146,6 +152,29 @@ bool toTabletDetail(Walker& w) {
   if (!open || !w.tap(*open, "查看详细")) return false;
   auto* detail = w.waitForScreen<CookbookDetailViewController>("the recipe's detail");
   return detail && w.waitForStill("the recipe's detail");
+}
+
+void putTwoFavourites() {
+  CookDataBase::create_cook_db();
+  for (const auto& [id, name] : {std::pair{"burst-soup", "番茄蛋汤"}, std::pair{"burst-fish", "清蒸鱼"}}) {
+    CookItem item;
+    item.cbId = id;
+    item.cbName = name;
+    favourites::add(item);
+  }
+}
+
+bool toTabletFavouriteDeleteQuestion(Walker& w) {
+  auto* tabs = toTabletHome(w) ? dynamic_cast<LeveyTabBarController*>(w.window().rootViewController()) : nullptr;
+  if (!tabs || tabs->tabBar().buttons().size() < 4 || !w.tap(*tabs->tabBar().buttons()[3], "收藏's tab")) return false;
+  auto* screen = w.waitForScreen<MyCollectViewController_ipad>("收藏");
+  if (!screen || !w.waitFor("收藏's two favourites", [&] { return screen->items().size() == 2; }) ||
+      !w.waitForStill("收藏") || !w.waitToSee(Find::byText("管理")) || !w.tapNavigationRight("收藏's 管理") ||
+      !w.waitForStill("收藏's delete corners"))
+    return false;
+  return w.tap(Find::byPicture("collect_delete.png").in(screen->view())) &&
+         w.waitFor("the delete question", [] { return !kit::ActionSheet::visibleSheets().empty(); }) &&
+         w.waitForStill("the delete question");
 }
 
 }  // namespace walk::burst

@@ -45,6 +45,10 @@ bool toTabletHome(Walker& w);
 // The tablet home's first card's 查看详细.
 kit::View* firstCardDetailButton(Walker& w);
 bool toTabletDetail(Walker& w);
+// The tablet's 收藏 with the two favourites `putTwoFavourites` seeds, managed (its delete corners
+// shown), one corner clicked and its question (a sheet) up.
+bool toTabletFavouriteDeleteQuestion(Walker& w);
+void putTwoFavourites();
 
 // The line typed on the share screen before what lies over it, or its 分享, is clicked.
 inline constexpr const char* kTypedLine = "今晚做这道菜";

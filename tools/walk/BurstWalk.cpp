@@ -11,6 +11,7 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PageControl.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/PressHold.h"
 #include "kit/ui/Simulate.h"
@@ -337,6 +338,42 @@ std::vector<Control> tabletControls(const std::function<void()>& bindAccounts) {
   };
 }
 
+// The share screen on top once it has made its mention picker, a moment after it opens, which
+// settling cannot see.
+bool shareScreenWithPicker(Walker& w) {
+  return w.waitFor("the share screen's mention picker", [&] {
+    auto* share = w.topAs<SendViewController>();
+    return share && share->weiBoFrient() != nullptr;
+  });
+}
+
+// The 确定 of the sheet in front (the managed grid lies under it, and its own 确定 in the bar).
+std::optional<Target> sheetConfirm(Walker& w) {
+  const auto sheets = kit::ActionSheet::visibleSheets();
+  return targetAt(w, sheets.empty() ? nullptr : w.find(Find::byText("确定").in(*sheets.back())), "the sheet's 确定");
+}
+
+std::vector<Control> changingPhoneControls() {
+  return {
+      {"购物单's 叫TA回家吃饭",
+       [](Walker& w) {
+         return toShoppingList(w) ? targetAt(w, w.find(Find::byPicture("shop_love_notice.png")), "叫TA回家吃饭")
+                                  : std::nullopt;
+       },
+       false, putTwoRecipesOnTheList, shareScreenWithPicker},
+  };
+}
+
+std::vector<Control> changingTabletControls(const std::function<void()>& bindQZone) {
+  return {
+      {"detail's 分享 (QQ Zone bound)", [](Walker& w) { return toTabletDetail(w) ? detailShare(w) : std::nullopt; },
+       false, bindQZone},
+      {"收藏 delete's 确定",
+       [](Walker& w) { return toTabletFavouriteDeleteQuestion(w) ? sheetConfirm(w) : std::nullopt; }, false,
+       putTwoFavourites},
+  };
+}
+
 bool settle(Walker& w, const std::function<std::size_t()>& inFlightAtServices) {
   std::string going;
   const auto quiet = [&] {
@@ -377,8 +414,11 @@ std::string shownScreen(Walker& w) {
   for (kit::ActionSheet* sheet : kit::ActionSheet::visibleSheets()) shown += " + sheet " + sheet->title();
   if (w.shows(Find::byClass("PopoverBackgroundView"))) shown += " + popover";
   if (w.shows(Find::byClass("WebView"))) shown += " + web page";
-  // The share screen's text under any layer too: a key let through to it shows, whatever covers it.
-  if (SendViewController* share = shareScreenAnywhere(w)) shown += ", text \"" + share->textView().text() + "\"";
+  // The share screen's text (and its strip's page) under any layer too: a key let through to it, or
+  // a click that turned its strip, shows, whatever covers it.
+  if (SendViewController* share = shareScreenAnywhere(w))
+    shown +=
+        ", text \"" + share->textView().text() + "\", strip page " + std::to_string(share->pageControl().currentPage());
   if (const WeiboFriendViewCtl* picker = shownPicker(top)) shown += ", ticks " + ticksOf(*picker);
   return shown;
 }

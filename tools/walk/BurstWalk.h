@@ -51,6 +51,13 @@ std::vector<Control> partnerLogInControls();
 std::vector<Control> tallPhoneControls();
 // The tablet's controls; the detail's 分享 with Sina Weibo and Tencent Weibo bound.
 std::vector<Control> tabletControls(const std::function<void()>& bindAccounts);
+// Controls whose click slides, opens or turns what lies under the pointer, which the lists above
+// leave out: 购物单's 叫TA回家吃饭 (the share screen slides in, its network strip under the pointer).
+std::vector<Control> changingPhoneControls();
+// The tablet's: the detail's 分享 with QQ Zone bound (`bindQZone` binds it in the emptied home: the
+// panel's QQ空间 cell comes under the pointer), 收藏's delete question's 确定 (two favourites seeded:
+// what the delete leaves under the pointer is the managed grid).
+std::vector<Control> changingTabletControls(const std::function<void()>& bindQZone);
 
 // Waits until what a click set going has landed: no chooser holds presses, the app has no request
 // and no worker under way, no service has a request in flight (`inFlightAtServices` counts them),

@@ -3,14 +3,21 @@
 #include <chrono>
 #include <map>
 
-#include "kit/ui/ClickBurst.h"
+#include "kit/ui/PressHold.h"
+#include "kit/ui/ScreenChange.h"
 
 namespace kit::keys {
 namespace {
 
+// A key is pressed at no place: only its times and what the window shows count.
 struct KeyBurst {
-  ClickBurst burst;  // a key is pressed at no place: only its times and what is shown count
-  Clock::TimePoint lastPress;
+  bool pressed = false;
+  Clock::TimePoint firstPress, lastPress;
+  unsigned long generation = 0;  // what the window showed at the burst's first press
+
+  bool continues(Clock::TimePoint at) const {
+    return pressed && at >= firstPress && at - firstPress <= doubleClickInterval();
+  }
 };
 
 std::map<Key, KeyBurst>& bursts() {
@@ -18,14 +25,19 @@ std::map<Key, KeyBurst>& bursts() {
   return all;
 }
 
-double secondsOf(Clock::TimePoint at) { return std::chrono::duration<double>(at.time_since_epoch()).count(); }
-
 }  // namespace
 
 bool backPressActs(Key key, Clock::TimePoint pressedAt) {
   KeyBurst& k = bursts()[key];
+  const bool again = k.continues(pressedAt);
+  k.pressed = true;
   k.lastPress = pressedAt;
-  return k.burst.pressActs({}, secondsOf(pressedAt), false);
+  if (!again) {
+    k.firstPress = pressedAt;
+    k.generation = shownGeneration();
+    return true;
+  }
+  return shownGeneration() == k.generation;
 }
 
 Clock::TimePoint lastBackPress(Key key) {

@@ -1,12 +1,13 @@
 #pragma once
-// What the window shows, as the desktop mouse's bursts of clicks read it. It changes when a screen is
+// What the window shows, as the back keys' bursts read it. It changes when a screen is
 // pushed, popped, presented or dismissed, a tab is switched, a popover opens or closes, an alert,
 // sheet or other chooser shows or goes, or any view is laid on a window or taken from it, whatever
 // lays it there (a partner's log-in page, a dialog, a panel, a composer: kit::Window notes its own
-// subviews coming and going): the kit notes each such change here. A press of a burst acts only
-// while the window still shows what it showed at the burst's first press (kit/ui/ClickBurst.h; the
-// back keys' bursts, kit/ui/BackKeyBurst.h). A screen on its way in or out takes no press at all,
-// wherever it lands, nor the back key: what lies under the pointer is moving.
+// subviews coming and going): the kit notes each such change here. A press of a back key's burst acts
+// only while the window still shows what it showed at the burst's first press (kit/ui/BackKeyBurst.h).
+// The mouse's bursts look under the pointer instead, again at each such change and each redraw
+// (kit/ui/ClickBurst.h). A screen on its way in or out takes no press at all, wherever it lands, nor
+// the back key: what lies under the pointer is moving.
 
 #include <functional>
 

@@ -258,6 +258,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
   if (it == reusePool_.end() || it->second.empty()) return nullptr;
   auto cell = std::move(it->second.back());
   it->second.pop_back();
+  ++cell->reuses_;
   cell->prepareForReuse();
   return cell;
 }

@@ -53,6 +53,9 @@ class TableViewCell : public View {
 
   // Called before the table hands the cell out again.
   virtual void prepareForReuse();
+  // How often the table has handed the cell out again: a reused cell is another row where the last
+  // one was, which a burst of clicks must not take for the row it aimed at (kit/ui/ClickBurst.h).
+  unsigned long reuses() const { return reuses_; }
 
   void layoutSubviews() override;
   void draw(Painter& painter, const Rect& dirty) override;
@@ -84,6 +87,7 @@ class TableViewCell : public View {
   bool editing_ = false;
   bool confirming_ = false;
   TableView* table_ = nullptr;
+  unsigned long reuses_ = 0;
 };
 
 }  // namespace kit

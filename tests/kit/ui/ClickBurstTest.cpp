@@ -1,9 +1,9 @@
 // kit/ui/ClickBurst, through the desktop window's mouse as Qt hands it over (a double click's second
 // press comes as a double-click event alone, a third press as a plain press), with the platform's
-// millisecond timestamps. A burst's later presses act only while the window shows what it showed at
-// the burst's first press: whatever the first click opened, closed or uncovered takes none of them,
-// a click after the burst acts, and a burst on a control that changes nothing on screen takes every
-// click. A screen on its way in or out takes no press. A view laid straight on the window (a partner's
+// millisecond timestamps. A burst's later presses act only on what lay under the pointer at the
+// burst's first press: whatever the first click opened, closed, replaced or uncovered takes none of
+// them, a click after the burst acts, and a burst on a control that changes nothing on screen takes
+// every click. A screen on its way in or out takes no press. A view laid straight on the window (a partner's
 // log-in page, a dialog, a panel) counts as a screen does, and so does a press on a native widget over
 // the window (a web page).
 
@@ -26,6 +26,8 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TableViewCell.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/PlatformMouse.h"
@@ -74,6 +76,81 @@ class NativePage : public QWidget {
   std::function<void()> closed_;
 };
 
+// ---- the rule itself, over press timings and changes under the pointer ------------------------------
+
+// One step of a user's clicking: a press (where, and whether the platform reports it as a double
+// click's second), something else coming under the pointer (the world's look there changes; the
+// window looks again as it redraws), or a drag or wheel between presses.
+struct Step {
+  enum Kind { Press, Change, End } kind;
+  int ms;
+  std::string under = {};  // Change: what then lies under the pointer
+  bool acts = false;       // Press: whether it should act
+  double x = 160;
+};
+Step press(int ms, bool acts, double x = 160) { return {Step::Press, ms, {}, acts, x}; }
+Step change(int ms, std::string under) { return {Step::Change, ms, std::move(under)}; }
+
+TEST(ClickBurstRuleTest, APressActsOnlyOnWhatLayUnderThePointerWhenAimed) {
+  ASSERT_EQ(doubleClickInterval(), std::chrono::milliseconds(400)) << "the cases are timed for the usual interval";
+  const std::pair<const char*, std::vector<Step>> cases[] = {
+      {"a double click on what stays", {press(0, true), press(100, true)}},
+      {"a quadruple click on what stays (the step viewer's next)",
+       {press(0, true), press(250, true), press(500, true), press(750, true)}},
+      // The first click's change, in every burst the user's walk makes: the rest act on nothing.
+      {"2@100 after a change", {press(0, true), change(5, "panel"), press(100, false)}},
+      {"3@150 after a change", {press(0, true), change(5, "panel"), press(150, false), press(300, false)}},
+      {"3@250 after a change", {press(0, true), change(5, "panel"), press(250, false), press(500, false)}},
+      {"3@300 after a change", {press(0, true), change(5, "panel"), press(300, false), press(600, false)}},
+      {"4@200 after a change",
+       {press(0, true), change(5, "panel"), press(200, false), press(400, false), press(600, false)}},
+      {"4 clicks an interval apart after a change",
+       {press(0, true), change(5, "panel"), press(400, false), press(800, false), press(1200, false)}},
+      // The burst runs from press to press: a change the second click made holds off the third
+      // however long after the first it comes.
+      {"a change by the second click", {press(0, true), press(300, true), change(305, "sheet"), press(600, false)}},
+      {"a list's answer within the interval", {press(0, true), change(90, "rows"), press(150, false)}},
+      {"what came and went before the next press",
+       {press(0, true), change(20, "hud"), change(60, "button"), press(150, true)}},
+      {"a pause longer than the interval", {press(0, true), change(5, "panel"), press(450, true)}},
+      {"a press beyond the double-click distance", {press(0, true), change(5, "panel"), press(100, true, 180)}},
+      {"a drag between", {press(0, true), change(5, "panel"), {Step::End, 150}, press(200, true)}},
+      // A rhythm that goes on: what came stood still for three intervals by the fifth press, which
+      // acts on it; the sixth finds it unchanged since.
+      {"a steady rhythm after a change",
+       {press(0, true), change(5, "panel"), press(400, false), press(800, false), press(1200, false), press(1600, true),
+        press(2000, true)}},
+      {"a change while the rhythm goes on",
+       {press(0, true), press(400, true), change(700, "page"), press(800, false), press(1200, false),
+        press(1600, false), press(2000, true)}},
+  };
+  for (const auto& [name, steps] : cases) {
+    SCOPED_TRACE(name);
+    std::string under = "button";
+    ClickBurst burst([&under](Point at) {
+      UnderPointer u;  // a target of its own for each name, as a reused cell is
+      u.reused = std::hash<std::string>{}(at.x == 160 ? under : "elsewhere");
+      return u;
+    });
+    for (const Step& step : steps) {
+      const double seconds = 10 + step.ms / 1000.0;
+      switch (step.kind) {
+        case Step::Change:
+          under = step.under;
+          burst.look(seconds + 0.002);  // the redraw it asks for comes a little after it
+          break;
+        case Step::End:
+          burst.end();
+          break;
+        case Step::Press:
+          EXPECT_EQ(burst.pressActs({step.x, 300}, seconds, seconds + 0.001, false), step.acts)
+              << "the press at " << step.ms << " ms";
+          break;
+      }
+    }
+  }
+}
+
 class ClickBurstTest : public uitest::UiTest {
  protected:
   void SetUp() override {
@@ -114,9 +191,9 @@ struct Burst {
   int clicks;
   unsigned long gapMs;
 };
-// The bursts of the user's walk: double clicks quick and slow, triples, each within the 400 ms
-// interval of its first click (a burst ends one interval after its first press).
-constexpr Burst kBursts[] = {{2, 100}, {2, 300}, {2, 380}, {3, 150}, {3, 190}};
+// The bursts of the user's walk: a quick double click, triple clicks quick and slow, a quadruple; each
+// press within the 400 ms interval of the one before.
+constexpr Burst kBursts[] = {{2, 100}, {3, 150}, {3, 250}, {3, 300}, {4, 200}};
 
 // Whatever the first click brings up or takes away, the rest of its burst acts on nothing, wherever
 // it lands; a click after the burst acts on what is then shown.
@@ -281,6 +358,132 @@ TEST_F(ClickBurstTest, APageClosedByItsOwnClickTakesTheRestOfTheBurstWithIt) {
     burst(at, 1, 0);
     EXPECT_EQ(under->clicks, 1) << "a click after the burst acts";
     under->clicks = 0;
+  }
+}
+
+// A list whose rows each act when clicked: a retry row that asks again and is answered at once, or a
+// row that goes from the list. What its click leaves under the pointer is another row, in a cell the
+// table reuses where the clicked one was (rows replaced) or moved up into its place (a row removed).
+class RowsScreen : public ViewController, public TableViewDataSource, public TableViewDelegate {
+ public:
+  explicit RowsScreen(std::vector<std::string> rows) : rows_(std::move(rows)) {}
+  std::vector<std::string> chosen;  // the rows that acted
+
+  TableView& table() { return *table_; }
+  int numberOfRows(TableView&, int) override { return static_cast<int>(rows_.size()); }
+  std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath ip) override {
+    auto cell = table.dequeueReusableCell("row");
+    if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+    cell->textLabel().setText(rows_[static_cast<std::size_t>(ip.row)]);
+    return cell;
+  }
+  void didSelectRow(TableView& table, IndexPath ip) override {
+    const std::string row = rows_[static_cast<std::size_t>(ip.row)];
+    chosen.push_back(row);
+    if (row == kRetry) {
+      // The service answers within the interval, on the loop's next turn.
+      runOnMain(lifeGuard(), [this] {
+        rows_ = {"土豆", "山药"};
+        table_->reloadData();
+      });
+    } else {
+      rows_.erase(rows_.begin() + ip.row);
+      table.deleteRows({ip}, TableViewRowAnimation::None);
+    }
+  }
+  static constexpr const char* kRetry = "加载失败，点击重试";
+
+ protected:
+  void loadView() override {
+    table_ = std::make_shared<TableView>(Rect{0, 0, 320, 480});
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+    setView(table_);
+  }
+
+ private:
+  std::vector<std::string> rows_;
+  std::shared_ptr<TableView> table_;
+};
+
+// Rows replaced or moved under the pointer by the burst's first click, or by an answer that came
+// within the interval, take none of its later clicks; a click after the burst acts on what is shown.
+TEST_F(ClickBurstTest, RowsReplacedOrMovedUnderThePointerTakeNoLaterClick) {
+  const std::pair<std::vector<std::string>, const char*> lists[] = {
+      {{RowsScreen::kRetry}, "土豆"},
+      {{"鸡蛋", "番茄"}, "番茄"},
+  };
+  for (const auto& [rows, next] : lists) {
+    for (const Burst& b : kBursts) {
+      SCOPED_TRACE(rows.front() + ", " + std::to_string(b.clicks) + " clicks " + std::to_string(b.gapMs) + " ms apart");
+      auto screen = std::make_shared<RowsScreen>(rows);
+      window().setRootViewController(screen);
+      simulate::layoutAll();
+      const Rect first = screen->table().convertRectTo(screen->table().rectForRow({0, 0}), nullptr);
+      const QPointF at{first.center().x, first.center().y};
+      burst(at, b.clicks, b.gapMs);
+      EXPECT_EQ(screen->chosen, std::vector<std::string>{rows.front()});
+      burst(at, 1, 0);
+      EXPECT_EQ(screen->chosen, (std::vector<std::string>{rows.front(), next})) << "a click after the burst acts";
+    }
+  }
+}
+
+// A press that acts on nothing still drags: pressed again where a click has just pushed a screen and
+// dragged, it scrolls the screen that came.
+TEST_F(ClickBurstTest, ADragAfterAClickStillDrags) {
+  auto rows = std::make_shared<RowsScreen>(std::vector<std::string>(30, "行"));
+  std::shared_ptr<NavigationController> nav;
+  nav = std::make_shared<NavigationController>(
+      std::make_shared<ButtonScreen>([&nav, rows](ButtonScreen&) { nav->pushViewController(rows, false); }));
+  window().setRootViewController(nav);
+  simulate::layoutAll();
+  const unsigned long start = ms_ += 2000;
+  mouse(QEvent::MouseButtonPress, {160, 300}, start);
+  mouse(QEvent::MouseButtonRelease, {160, 300}, start + 30);
+  kit::processEvents();
+  ASSERT_EQ(nav->topViewController(), rows.get());
+  mouse(QEvent::MouseButtonDblClick, {160, 300}, start + 150);
+  for (int step = 1; step <= 10; ++step)
+    mouse(QEvent::MouseMove, {160, 300.0 - 15 * step}, start + 150 + 20 * static_cast<unsigned long>(step));
+  mouse(QEvent::MouseButtonRelease, {160, 150}, start + 400);
+  kit::processEvents();
+  EXPECT_GT(rows->table().contentOffset().y, 50) << "the drag scrolled the rows";
+  EXPECT_TRUE(rows->chosen.empty()) << "a drag chooses nothing";
+}
+
+// A switch as the app's are made: a control whose two halves are buttons that trade places as it
+// turns, so that what lies under the pointer after a click is the other half.
+class SwitchScreen : public ViewController {
+ public:
+  int turns = 0;
+
+ protected:
+  void loadView() override {
+    auto control = std::make_shared<Control>(Rect{0, 0, 320, 480});
+    for (int half = 0; half < 2; ++half) {
+      auto button = std::make_shared<Button>(Rect{0, 0, 320, 480});
+      button->addAction(ControlEvent::TouchUpInside, lifeGuard(), [this, owner = control.get()](Control& pressed) {
+        ++turns;
+        owner->sendSubviewToBack(&pressed);
+      });
+      control->addSubview(button);
+    }
+    setView(control);
+  }
+};
+
+// A control that changes in place and stays under the pointer takes each click of a burst, as
+// desktop controls do, even when its own parts trade places.
+TEST_F(ClickBurstTest, ASwitchTakesEachClickOfABurst) {
+  auto screen = std::make_shared<SwitchScreen>();
+  window().setRootViewController(screen);
+  simulate::layoutAll();
+  for (const Burst& b : kBursts) {
+    SCOPED_TRACE(std::to_string(b.clicks) + " clicks " + std::to_string(b.gapMs) + " ms apart");
+    screen->turns = 0;
+    burst({160, 300}, b.clicks, b.gapMs);
+    EXPECT_EQ(screen->turns, b.clicks);
   }
 }
 

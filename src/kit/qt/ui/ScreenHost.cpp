@@ -15,6 +15,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -36,6 +37,8 @@
 #include "kit/ui/Internal.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Keys.h"
+#include "kit/ui/Responder.h"
+#include "kit/ui/ScreenChange.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
 
@@ -111,7 +114,10 @@ Clock::TimePoint pressedAt(const QInputEvent& e) {
 void requestRedraw() {
   ++gRedrawRequests;
   stripAhead().forget();
-  if (gHost) gHost->update();
+  if (gHost) {
+    gHost->update();
+    gHost->lookUnderPointerSoon();
+  }
 }
 
 namespace {
@@ -157,13 +163,16 @@ void drawExpectedStrip() {
 void requestRedraw(const Rect& screenArea) {
   ++gRedrawRequests;
   stripAhead().forgetIfTouching(pixelsHolding(screenArea));
-  if (gHost) gHost->update(pixelsHolding(screenArea));
+  if (!gHost) return;
+  gHost->update(pixelsHolding(screenArea));
+  gHost->lookUnderPointerSoon();
 }
 
 void moveScreenArea(const Rect& screenArea, Point shift) {
   ++gRedrawRequests;
   stripAhead().forgetMoved(pixelsHolding(screenArea));
   if (!gHost) return;
+  gHost->lookUnderPointerSoon();
   const QRect inner = pixelsWithin(screenArea);
   const QPoint by(static_cast<int>(std::lround(shift.x)), static_cast<int>(std::lround(shift.y)));
   const bool wholePixels = by.x() == shift.x && by.y() == shift.y;
@@ -283,6 +292,14 @@ ScreenHost::ScreenHost() {
   // A web page's widgets are the engine's, made and replaced as it pleases: the application's events
   // are where their presses can be seen.
   QCoreApplication::instance()->installEventFilter(this);
+  // A change of what is shown that draws nothing yet (a window of its own made key) is looked at too.
+  static const bool listening = [] {
+    onShownChanged([] {
+      if (gHost) gHost->lookUnderPointerSoon();
+    });
+    return true;
+  }();
+  static_cast<void>(listening);
 }
 
 ScreenHost::~ScreenHost() {
@@ -291,6 +308,26 @@ ScreenHost::~ScreenHost() {
 }
 
 ScreenHost* ScreenHost::instance() { return gHost; }
+
+void ScreenHost::lookUnderPointerSoon() {
+  if (lookQueued_ || !burst_.watching(stampedNow())) return;
+  lookQueued_ = true;
+  runOnMain(passGuard(), [] {
+    if (!gHost) return;
+    gHost->burst_.look(gHost->stampedNow());
+    // What the look's own layout asks to redraw is what it has just seen.
+    gHost->lookQueued_ = false;
+  });
+}
+
+double ScreenHost::stampedNow() const {
+  return anchorSeconds_ + std::chrono::duration<double>(std::chrono::steady_clock::now() - anchoredAt_).count();
+}
+
+void ScreenHost::anchorStamps(const QInputEvent& e) {
+  anchorSeconds_ = seconds(&e) + std::chrono::duration<double>(lateness(&e)).count();
+  anchoredAt_ = std::chrono::steady_clock::now();
+}
 
 void ScreenHost::fitScreen() {
   const Rect screen = Screen::bounds();
@@ -356,7 +393,11 @@ void ScreenHost::press(QMouseEvent* e, bool platformDoubleClick) {
     return;
   }
   if (e->button() != Qt::LeftButton) return;
-  pressDropped_ = !burst_.pressActs(at, seconds(e), platformDoubleClick);
+  anchorStamps(*e);
+  pressAt_ = at;
+  pressSeconds_ = seconds(e);
+  pressWandered_ = false;
+  pressDropped_ = !burst_.pressActs(at, seconds(e), stampedNow(), platformDoubleClick);
   if (pressDropped_) return;
   Window::dispatchScreenTouch(TouchPhase::Began, at, seconds(e), lateness(e));
 }
@@ -377,12 +418,26 @@ void ScreenHost::pressOnNativeWidget(const QMouseEvent& e, bool platformDoubleCl
   // learns of it, so that once the page's click has closed the page (its own 取消) or opened
   // something, the burst's next press, on the window, acts on nothing.
   const QPointF at = mapFromGlobal(e.globalPosition());
-  static_cast<void>(burst_.pressActs({at.x(), at.y()}, seconds(&e), platformDoubleClick));
+  anchorStamps(e);
+  static_cast<void>(burst_.pressActs({at.x(), at.y()}, seconds(&e), stampedNow(), platformDoubleClick));
 }
 
 void ScreenHost::mouseMoveEvent(QMouseEvent* e) {
-  if (!(e->buttons() & Qt::LeftButton) || pressDropped_) return;
-  Window::dispatchScreenTouch(TouchPhase::Moved, {e->position().x(), e->position().y()}, seconds(e));
+  if (!(e->buttons() & Qt::LeftButton)) return;
+  const Point to{e->position().x(), e->position().y()};
+  if (!pressWandered_ && std::hypot(to.x - pressAt_.x, to.y - pressAt_.y) > kTapSlop) {
+    pressWandered_ = true;
+    burst_.end();  // a drag is no click of a burst
+    // A press that acted on nothing still drags: it begins now where it went down, and a touch that
+    // wandered never taps (kit::Window), so what changed under it is only scrolled or dragged.
+    if (std::exchange(pressDropped_, false)) {
+      const auto since = std::chrono::milliseconds(std::lround((seconds(e) - pressSeconds_) * 1000));
+      Window::dispatchScreenTouch(TouchPhase::Began, pressAt_, pressSeconds_,
+                                  lateness(e) + std::max(since, std::chrono::milliseconds(0)));
+    }
+  }
+  if (pressDropped_) return;
+  Window::dispatchScreenTouch(TouchPhase::Moved, to, seconds(e));
 }
 
 void ScreenHost::mouseReleaseEvent(QMouseEvent* e) {
@@ -392,6 +447,7 @@ void ScreenHost::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ScreenHost::wheelEvent(QWheelEvent* e) {
+  burst_.end();  // the wheel moved what lies under the pointer, in the user's sight
   const QPointF at = e->position();
   if (!turnWheel({at.x(), at.y()}, -e->angleDelta().y() / 120.0, -e->angleDelta().x() / 120.0)) QWidget::wheelEvent(e);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop window that shows the app: it paints every kit window at phone (or tablet) size,
 // turns the mouse into a finger and sends keys and input-method text to the first responder. A burst
-// of clicks acts once on what it was aimed at (kit/ui/ClickBurst.h); the back button is the back key,
+// of clicks acts only on what the user could see when aiming (kit/ui/ClickBurst.h): the window looks
+// under the pointer at each press and at each redraw while a burst may go on; the back button is the back key,
 // a burst of whose presses goes back once (kit/ui/BackKeyBurst.h). A burst counts the presses on
 // native widgets over the window (a web page) as well: the page takes them, and what its click
 // closes or opens takes no later press of the burst.
@@ -10,11 +11,13 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <chrono>
 #include <utility>
 
 #include "kit/Clock.h"
 #include "kit/qt/ui/StatusBarClock.h"
 #include "kit/ui/ClickBurst.h"
+#include "kit/ui/Geometry.h"
 
 namespace kit::ui {
 
@@ -27,6 +30,9 @@ class ScreenHost : public QWidget {
   ScreenHost();
   ~ScreenHost() override;
   static ScreenHost* instance();
+  // Something is drawn anew: while a burst of clicks may go on, what lies under the pointer is
+  // looked at on the loop's next turn.
+  void lookUnderPointerSoon();
   // Takes the screen's size (the device may change before launch).
   void fitScreen();
 
@@ -57,9 +63,20 @@ class ScreenHost : public QWidget {
   // Whether a key press is the key's own repeat while it is held.
   bool isRepeat(const QKeyEvent& event) const;
 
+  // Now on the scale of the platform's timestamps, from the last press (when it happened and when
+  // it was handled): what a look under the pointer between presses is timed by.
+  double stampedNow() const;
+  void anchorStamps(const QInputEvent& event);
+
   StatusBarClock clock_;  // turns the status bar's minute while the app is idle
   ClickBurst burst_;
-  bool pressDropped_ = false;  // the button went down on a press of a burst that acts no more
+  bool lookQueued_ = false;
+  double anchorSeconds_ = 0;  // the last press's stamp, and how late it was handled
+  std::chrono::steady_clock::time_point anchoredAt_;
+  bool pressDropped_ = false;   // the button went down on a press that acts on nothing
+  Point pressAt_;               // where the button went down
+  double pressSeconds_ = 0;     // and when (its stamp)
+  bool pressWandered_ = false;  // the button held down moved past the tap slop: a drag
   // The last press on a native widget (its timestamp and place), which Qt offers to each widget
   // around the one under the pointer that leaves it.
   std::pair<unsigned long long, QPointF> lastNativePress_;
