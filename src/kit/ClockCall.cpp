@@ -13,6 +13,9 @@ namespace {
 // How often a pending call looks at a test clock, which moves only when the test steps it: short
 // against the delays it serves, long enough to cost nothing.
 constexpr std::chrono::milliseconds kTestClockPoll{10};
+// On the system clock a call sleeps until its time, but wakes at least this often to see whether its
+// owner has gone or cancelled it, so that a dropped call lets its timer go soon after.
+constexpr std::chrono::milliseconds kOwnerLook{1000};
 
 // One pending call; it owns itself (`self`) until it fires or finds its owner gone.
 struct ClockCall : std::enable_shared_from_this<ClockCall> {
@@ -24,14 +27,14 @@ struct ClockCall : std::enable_shared_from_this<ClockCall> {
   Clock::TimePoint deadline;
   std::function<void()> fn;
 
-  // With the system clock the timer sleeps until the deadline, so a long wait (a partner's answer,
-  // minutes away) wakes nothing meanwhile; a test clock is looked at every few milliseconds. A clock
-  // installed or set meanwhile arms it afresh.
+  // With the system clock the timer sleeps until the deadline, or a second at most, so a long wait (a
+  // partner's answer, minutes away) wakes the app once a second rather than a hundred times; a test
+  // clock is looked at every few milliseconds. A clock installed or set meanwhile arms it afresh.
   void arm() {
     std::chrono::milliseconds interval = kTestClockPoll;
     if (Clock::isSystemClock()) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now());
-      interval = std::max(left, std::chrono::milliseconds{1});
+      interval = std::clamp(left, std::chrono::milliseconds{1}, kOwnerLook);
     }
     std::weak_ptr<ClockCall> weak = weak_from_this();
     timer.start(interval, false, [weak] {

@@ -16,6 +16,7 @@
 #include "partners/qq-connect/OpenApi.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
+#include "partners/sina/SinaWeiboRequest.h"
 #include "partners/wechat/BinaryPropertyList.h"
 #include "partners/wechat/WXApi.h"
 #include "support/ChildProcess.h"
@@ -137,10 +138,17 @@ TEST_F(PartnerStartupTest, EachPrefixIsRouted) {
   EXPECT_FALSE(application().handleIncomingUrl("wb702318645://sso?access_token=x"));
 
   // Everything else goes to the Sina Weibo client, which answers YES.
-  application().registerUrlScheme("sinaweibosso", [](const std::string&) { return true; });
+  // It answers at the address the log-in gave the Sina Weibo app, which names that log-in's state.
+  std::string askedSina;
+  application().registerUrlScheme("sinaweibosso", [&](const std::string& url) {
+    askedSina = url;
+    return true;
+  });
   delegate->sinaweibo()->logIn();
   ASSERT_TRUE(delegate->sinaweibo()->ssoLoggingIn());
-  EXPECT_TRUE(application().handleIncomingUrl("sinaweibosso.4172958306://?access_token=t&uid=7&remind_in=60"));
+  const std::string callback = SinaWeiboRequest::getParamValueFromUrl(askedSina, "callback_uri").value_or("");
+  ASSERT_TRUE(callback.starts_with("sinaweibosso.4172958306://")) << askedSina;
+  EXPECT_TRUE(application().handleIncomingUrl(callback + "?access_token=t&uid=7&remind_in=60"));
   EXPECT_EQ(sina.events, std::vector<std::string>{"didLogIn"});
   EXPECT_TRUE(application().handleIncomingUrl("lumora://anything"));
 

@@ -25,13 +25,20 @@ class TencentWeiboRouteTest : public uitest::UiTest {
     WBDataManager::resetLoginState();
     board_ = *kit::Pasteboard::withName(tencentweibo::settings::exchangeBoard.string(), true);
     ASSERT_TRUE(board_->setString("3.9.5\n"));
-    // The Tencent Weibo app, in process: it answers every request with a signed log-in.
+    // The Tencent Weibo app, in process: it answers every request with a signed log-in that echoes
+    // the request's state (its last line).
     kit::Application::shared()->registerUrlScheme("tencentweibo", [this](const std::string&) {
       const std::string secret = tencentweibo::settings::appSecret.string();
-      const std::string reply = "wblogin\n0\nt\nr\n" + TMEncryption::hmacSha1Base64(secret, "tr") +
-                                "\nOPENID\nroute-token\n3600\nrt\nroute_user";
       auto items = board_->items();
       items.resize(2);
+      const auto found = items[1].find(kit::Pasteboard::kPlainTextType);
+      const std::string request =
+          found == items[1].end()
+              ? std::string()
+              : TMEncryption::stringDecryption(found->second, tencentweibo::settings::requestKey.string()).value_or("");
+      const std::string state = request.substr(request.rfind('\n') + 1);
+      const std::string reply = "wblogin\n0\nt\nr\n" + TMEncryption::hmacSha1Base64(secret, "tr") +
+                                "\nOPENID\nroute-token\n3600\nrt\nroute_user\n\n\n" + state;
       items[1] = {{kit::Pasteboard::kPlainTextType,
                    *TMEncryption::stringEncryption(reply, tencentweibo::settings::replyKey.string())}};
       return board_->setItems(items).has_value();

@@ -155,8 +155,9 @@ TEST_F(EventLoopTest, ClockCallsRunWhenTheClockHasMoved) {
   EXPECT_EQ(order, (std::vector<int>{200, 500}));
 }
 
-// On the system clock a call waits with one timer until its time, waking nothing meanwhile (a
-// partner's answer is waited for minutes); a test clock installed while it waits takes it over.
+// On the system clock a call waits with one timer that wakes once a second at most (a partner's
+// answer is waited for minutes), and one whose owner is gone lets it go; a test clock installed
+// while it waits takes it over.
 TEST_F(EventLoopTest, AClockCallOnTheSystemClockSleepsUntilItsTime) {
   const auto before = kit::runningTimers();
   Receiver receiver;
@@ -164,7 +165,13 @@ TEST_F(EventLoopTest, AClockCallOnTheSystemClockSleepsUntilItsTime) {
   kit::callAfterOnClock(receiver.guard, std::chrono::minutes(5), [&] { ++calls; });
   auto waiting = kit::runningTimers();
   ASSERT_EQ(waiting.size(), before.size() + 1);
-  EXPECT_GT(*std::max_element(waiting.begin(), waiting.end()), std::chrono::minutes(4)) << "no short poll";
+  EXPECT_GE(*std::max_element(waiting.begin(), waiting.end()), std::chrono::seconds(1)) << "no short poll";
+  {
+    Receiver gone;
+    kit::callAfterOnClock(gone.guard, std::chrono::minutes(5), [&] { ++calls; });
+  }
+  EXPECT_TRUE(spinUntil([&] { return seen(kit::runningTimers().size()) == waiting.size(); }))
+      << "the call of an owner that is gone lets its timer go";
   testsupport::InstalledTestClock clock;
   clock.advance(std::chrono::minutes(5));
   EXPECT_TRUE(spinUntil([&] { return seen(calls) == 1; })) << "the test clock's step reached the call";

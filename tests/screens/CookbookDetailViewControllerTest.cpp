@@ -13,6 +13,9 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -243,6 +246,33 @@ TEST_F(CookbookDetailViewControllerTest, AddButtonTogglesTheShoppingList) {
   EXPECT_EQ(changes.count, 2);
 }
 
+// Gives a file to another user (readable by all, written by none but its owner) for its lifetime.
+class OwnedByAnother {
+ public:
+  explicit OwnedByAnother(std::filesystem::path path) : path_(std::move(path)) {
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0) ADD_FAILURE() << "no file at " << path_;
+    uid_ = info.st_uid;
+    gid_ = info.st_gid;
+    mode_ = info.st_mode & 07777;
+    if (::chown(path_.c_str(), kNobody, kNobody) != 0 || ::chmod(path_.c_str(), 0644) != 0)
+      ADD_FAILURE() << "could not give " << path_ << " away";
+  }
+  ~OwnedByAnother() {
+    (void)::chown(path_.c_str(), uid_, gid_);
+    (void)::chmod(path_.c_str(), mode_);
+  }
+  OwnedByAnother(const OwnedByAnother&) = delete;
+  OwnedByAnother& operator=(const OwnedByAnother&) = delete;
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  std::filesystem::path path_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  mode_t mode_ = 0600;
+};
+
 // A change the store cannot take (its record folder is a file; its database read-only, for adding
 // or for removing) leaves the button, the rows and the records as they were, tells the other
 // screens nothing, and says in one alert that it was not saved.
@@ -271,11 +301,12 @@ TEST_F(CookbookDetailViewControllerTest, AChangeTheStoreCannotTakeIsToldAndChang
         std::ofstream(documents / folder) << "not a folder";
       }
     }
-    const auto readOnly = std::filesystem::perms::owner_read;
-    std::optional<testsupport::ModeFor> favouritesMode, listMode;
+    // Another user's file that this one may read but not write: a read-only file of the user's own
+    // would be the user's to open again for writing.
+    std::optional<OwnedByAnother> favouritesOwner, listOwner;
     if (c.fault == Fault::ReadOnlyDatabase) {
-      favouritesMode.emplace(CookDataBase::dataFilePath(), readOnly);
-      listMode.emplace(documents / "cookbook.db", readOnly);
+      favouritesOwner.emplace(CookDataBase::dataFilePath());
+      listOwner.emplace(documents / "cookbook.db");
     }
     testsupport::PermissionsApply asAUser;
     PostCounter favouriteChanges(Detail::kMyCollectChange);
