@@ -570,11 +570,15 @@ TEST_F(WebViewTest, ThePagesMenuOffersEditingAloneInChineseInsideTheWindow) {
     QWidget* shown = host->childAt(click.at);
     ASSERT_NE(shown, nullptr) << "no page under the pointer";
     QWidget* input = shown->focusProxy() ? shown->focusProxy() : shown;
-    kit::ui::clickWidget(*input, input->mapFrom(host, click.at), Qt::RightButton);
+    // A page just shown may not take input yet (its renderer is still settling on a loaded machine):
+    // the right click is made again until a menu answers, as a user would, within the page's bound.
     QMenu* menu = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
-                          kPageWait))
-        << "no menu opened";
+    const auto menuShown = [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; };
+    const auto clickedUntilAMenu = [&] {
+      kit::ui::clickWidget(*input, input->mapFrom(host, click.at), Qt::RightButton);
+      return spinUntil(menuShown, std::chrono::seconds(3));
+    };
+    ASSERT_TRUE(spinUntil(clickedUntilAMenu, kPageWait)) << "no menu opened";
     QStringList entries;
     for (const QAction* action : menu->actions())
       if (!action->isSeparator()) entries << action->text();
