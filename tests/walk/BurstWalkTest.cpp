@@ -378,10 +378,12 @@ class BurstWalkTest : public BurstWalkFixture {
   std::optional<Outcome> runRetry(const walk::burst::RetryRow& row, bool twice) {
     startFresh([this, &row] {
       standin().misbehaviour().clear();
-      standin().misbehaviour().add({.fault = standins::Fault::Status, .match = row.request});
+      standin().misbehaviour().add({.fault = standins::Fault::Status, .match = row.request, .times = -1});
     });
     walk::Walker w(*delegate->window());
     const std::optional<walk::burst::Target> target = row.reach(w);
+    // The list's loads fail until the row is reached (a page made beside it loads too), then answer.
+    standin().misbehaviour().clear();
     if (!target || !walk::burst::settle(w, [this] { return inFlightAtServices(); })) {
       for (const auto& f : w.failures()) ADD_FAILURE() << row.name << ": " << f;
       return std::nullopt;
@@ -457,6 +459,11 @@ TEST_F(BurstWalkTest, ChangingTabletControlsActOnceForABurst) {
 }
 
 TEST_F(BurstWalkTest, PhoneRetryRowsTakeNoSecondClick) { walkRetryRows(walk::burst::phoneRetryRows()); }
+
+TEST_F(BurstWalkTest, TabletRetryRowsTakeNoSecondClick) {
+  application().setOptions({.idiom = kit::Idiom::Tablet});
+  walkRetryRows(walk::burst::tabletRetryRows());
+}
 
 // The walk reads every request but those it names: the statistics reports and pictures (a page's
 // icon among them).

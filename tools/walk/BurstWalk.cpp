@@ -34,6 +34,8 @@
 #include "share/atfriends/WeiboFriendViewCtl.h"
 #include "store/CookbookDBTools.h"
 #include "tablet/screens/MainViewController_iPad.h"
+#include "tablet/screens/SearchViewController_ipad.h"
+#include "tablet/shell/LeveyTabBarController.h"
 #include "ui/ChefCookListViewController.h"
 #include "ui/ChefCookbookViewController.h"
 #include "ui/CommunitySignIn.h"
@@ -391,6 +393,29 @@ std::optional<Target> retryRow(Walker& w, const std::string& text, std::optional
 }
 
 }  // namespace
+
+std::vector<RetryRow> tabletRetryRows() {
+  return {
+      {"搜索's tips (tablet)", "get_cookbook_tips",
+       [](Walker& w) -> std::optional<Target> {
+         auto* shell =
+             toTabletHome(w) ? dynamic_cast<LeveyTabBarController*>(w.window().rootViewController()) : nullptr;
+         if (!shell || shell->tabBar().buttons().size() < 3 || !w.tap(*shell->tabBar().buttons()[2], "搜索's tab"))
+           return std::nullopt;
+         auto* search = w.waitForScreen<SearchViewController_ipad>("搜索");
+         if (!search || !w.tap(search->searchBar(), "the search field")) return std::nullopt;
+         w.type("鸡");
+         // The row fills the list: clicked where the first tip comes (rows 44 high).
+         kit::View* row = w.waitToSee(Find::byText(SearchViewController::kTipsFailedText));
+         if (!row || !w.waitForStill("the retry row")) return std::nullopt;
+         return targetAt(w, row, "the retry row", kit::Point{row->bounds().center().x, 22});
+       },
+       [](Walker& w) {
+         auto* search = w.topAs<SearchViewController_ipad>();
+         return search && !search->keywordTips().empty();
+       }},
+  };
+}
 
 std::vector<RetryRow> phoneRetryRows() {
   return {

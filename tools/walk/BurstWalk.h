@@ -75,6 +75,8 @@ struct RetryRow {
 };
 // 搜索's hot keywords (the row clicked where the first keyword comes) and the search field's tips.
 std::vector<RetryRow> phoneRetryRows();
+// The tablet search field's tips (the row fills the list: clicked where the first tip comes).
+std::vector<RetryRow> tabletRetryRows();
 
 // Waits until what a click set going has landed: no chooser holds presses, the app has no request
 // and no worker under way, no service has a request in flight (`inFlightAtServices` counts them),
