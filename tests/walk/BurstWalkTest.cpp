@@ -45,6 +45,7 @@
 #include "kit/UserDefaults.h"
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/ui/ActionSheet.h"
+#include "kit/ui/ClickBurst.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/PressHold.h"
@@ -333,6 +334,99 @@ class BurstWalkTest : public BurstWalkFixture {
     std::printf("burst walk:\n%s", out.str().c_str());
   }
 
+  // A retry row clicked once, or double-clicked with the second press made once the retry's answer
+  // lies under the pointer: the retry's request is held at the stand-in until the first click has
+  // sent it, then let go, and the second press follows when the answer's rows are laid out there
+  // (at least 100 ms after the first, as a user's double click), stamped when it is made. The
+  // presses as the windows got them; a second press is left out when the answer came too late for
+  // one within the interval (the run is then no burst).
+  std::vector<PressSeen> clickRetry(walk::Walker& w, kit::Point at, const walk::burst::RetryRow& row, bool twice) {
+    const QPointF global = kit::ui::ScreenHost::instance()->mapToGlobal(QPointF(at.x, at.y));
+    const auto interval = kit::doubleClickInterval();
+    standin().misbehaviour().add({.fault = standins::Fault::Hold, .match = row.request});
+    PressRecorder presses;
+    QCoreApplication::instance()->installEventFilter(&presses);
+    const std::uint32_t start = walktest::platformNow();
+    walktest::pointerEvent(global, QEvent::MouseMove, Qt::LeftButton, start);
+    walktest::pointerEvent(global, QEvent::MouseButtonPress, Qt::LeftButton, start);
+    walktest::pointerEvent(global, QEvent::MouseButtonRelease, Qt::LeftButton, start + 30);
+    // The retry at the stand-in, held: the first click was taken. Then its answer, let go (again at
+    // each look: a release that came between the request's arrival and its hold would be missed),
+    // laid out where the row lay, still.
+    const bool sent = testsupport::spinUntil([&] { return standin().requests().inFlight() > 0; }, interval);
+    const bool laidOut = sent && testsupport::spinUntil(
+                                     [&] {
+                                       standin().misbehaviour().releaseAll();
+                                       return row.answered(w) && !kit::underPointerAt(at).moving;
+                                     },
+                                     interval);
+    if (twice && laidOut) {
+      const std::uint32_t second = start + 100;
+      if (!testsupport::spinUntil([&] { return walktest::platformNow() >= second; }, interval))
+        ADD_FAILURE() << "the clock did not reach the second press";
+      const std::uint32_t pressed = walktest::platformNow();
+      walktest::pointerEvent(global, QEvent::MouseButtonPress, Qt::LeftButton, pressed);
+      walktest::pointerEvent(global, QEvent::MouseButtonRelease, Qt::LeftButton, pressed + 30);
+    }
+    standin().misbehaviour().clear();
+    QCoreApplication::instance()->removeEventFilter(&presses);
+    return presses.seen;
+  }
+
+  // One run of a retry row: a fresh start whose list fails its first load, the row reached, clicked
+  // once or twice, and what it left once the app is still.
+  std::optional<Outcome> runRetry(const walk::burst::RetryRow& row, bool twice) {
+    startFresh([this, &row] {
+      standin().misbehaviour().clear();
+      standin().misbehaviour().add({.fault = standins::Fault::Status, .match = row.request, .times = -1});
+    });
+    walk::Walker w(*delegate->window());
+    const std::optional<walk::burst::Target> target = row.reach(w);
+    // The list's loads fail until the row is reached (a page made beside it loads too), then answer.
+    standin().misbehaviour().clear();
+    if (!target || !walk::burst::settle(w, [this] { return inFlightAtServices(); })) {
+      for (const auto& f : w.failures()) ADD_FAILURE() << row.name << ": " << f;
+      return std::nullopt;
+    }
+    const std::vector<std::size_t> before = requestCounts();
+    Outcome o;
+    o.presses = clickRetry(w, target->at, row, twice);
+    if (!walk::burst::settle(w, [this] { return inFlightAtServices(); })) o.unsettled = w.failures().back();
+    o.screen = walk::burst::shownScreen(w);
+    o.requests = requestsSince(before);
+    o.kept = keptIn(home().path());
+    return o;
+  }
+
+  void walkRetryRows(const std::vector<walk::burst::RetryRow>& rows) {
+    const Burst twice{"2, answered between", 2, 100};
+    std::string table;
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      const std::optional<Outcome> one = runRetry(row, false);
+      if (!one || !one->unsettled.empty() || one->presses.size() != 1) {
+        ADD_FAILURE() << row.name << ": the single click's run could not be done" << (one ? ": " + one->unsettled : "");
+        table += row.name + " | no single click\n";
+        continue;
+      }
+      // A loaded machine can take longer than the interval to lay the answer out: no double click
+      // then, and the run is made again.
+      std::optional<Outcome> got;
+      for (int attempt = 0; attempt < 3 && !(got && madeTheBurst(got->presses, twice)); ++attempt)
+        got = runRetry(row, true);
+      if (!got || !madeTheBurst(got->presses, twice)) {
+        ADD_FAILURE() << row.name << ": the answer never came within the interval of the first click: "
+                      << (got ? gaps(got->presses) : "none");
+        table += row.name + " | no burst\n";
+        continue;
+      }
+      const bool same = got->unsettled.empty() && got->sameAs(*one);
+      table += row.name + " | " + (same ? "ok " : "FAIL ") + gaps(got->presses) + "\n";
+      EXPECT_TRUE(same) << row.name << ":\n" << got->unsettled << difference(*one, *got);
+    }
+    std::printf("retry rows (a double click, the answer laid out between its clicks):\n%s", table.c_str());
+  }
+
   // A run in a home of its own, so that every run starts from the same state.
   std::optional<Outcome> runFresh(const walk::burst::Control& control, const Burst& burst) {
     startFresh(control.seed);
@@ -362,6 +456,13 @@ TEST_F(BurstWalkTest, ChangingPhoneControlsActOnceForABurst) { walkControls(walk
 TEST_F(BurstWalkTest, ChangingTabletControlsActOnceForABurst) {
   application().setOptions({.idiom = kit::Idiom::Tablet});
   walkControls(walk::burst::changingTabletControls([this] { bindQZoneWithLiveSession(); }));
+}
+
+TEST_F(BurstWalkTest, PhoneRetryRowsTakeNoSecondClick) { walkRetryRows(walk::burst::phoneRetryRows()); }
+
+TEST_F(BurstWalkTest, TabletRetryRowsTakeNoSecondClick) {
+  application().setOptions({.idiom = kit::Idiom::Tablet});
+  walkRetryRows(walk::burst::tabletRetryRows());
 }
 
 // The walk reads every request but those it names: the statistics reports and pictures (a page's

@@ -34,6 +34,8 @@
 #include "share/atfriends/WeiboFriendViewCtl.h"
 #include "store/CookbookDBTools.h"
 #include "tablet/screens/MainViewController_iPad.h"
+#include "tablet/screens/SearchViewController_ipad.h"
+#include "tablet/shell/LeveyTabBarController.h"
 #include "ui/ChefCookListViewController.h"
 #include "ui/ChefCookbookViewController.h"
 #include "ui/CommunitySignIn.h"
@@ -371,6 +373,73 @@ std::vector<Control> changingTabletControls(const std::function<void()>& bindQZo
       {"收藏 delete's 确定",
        [](Walker& w) { return toTabletFavouriteDeleteQuestion(w) ? sheetConfirm(w) : std::nullopt; }, false,
        putTwoFavourites},
+  };
+}
+
+namespace {
+
+// 搜索, reached from the home by its tab button.
+SearchViewController* toSearch(Walker& w) {
+  auto* shell = toPhoneHome(w) ? dynamic_cast<PTTabBarController*>(w.window().rootViewController()) : nullptr;
+  if (!shell || !w.tap(shell->tabButton(1), "搜索's tab button")) return nullptr;
+  return w.waitForScreen<SearchViewController>("搜索");
+}
+
+// A retry row shown with `text`, at rest: where on it the pointer clicks (its middle, or `local`).
+std::optional<Target> retryRow(Walker& w, const std::string& text, std::optional<kit::Point> local = {}) {
+  kit::View* row = w.waitToSee(Find::byText(text));
+  if (!row || !w.waitForStill("the retry row")) return std::nullopt;
+  return targetAt(w, row, "the retry row", local);
+}
+
+}  // namespace
+
+std::vector<RetryRow> tabletRetryRows() {
+  return {
+      {"搜索's tips (tablet)", "get_cookbook_tips",
+       [](Walker& w) -> std::optional<Target> {
+         auto* shell =
+             toTabletHome(w) ? dynamic_cast<LeveyTabBarController*>(w.window().rootViewController()) : nullptr;
+         if (!shell || shell->tabBar().buttons().size() < 3 || !w.tap(*shell->tabBar().buttons()[2], "搜索's tab"))
+           return std::nullopt;
+         auto* search = w.waitForScreen<SearchViewController_ipad>("搜索");
+         if (!search || !w.tap(search->searchBar(), "the search field")) return std::nullopt;
+         w.type("鸡");
+         // The row fills the list: clicked where the first tip comes (rows 44 high).
+         kit::View* row = w.waitToSee(Find::byText(SearchViewController::kTipsFailedText));
+         if (!row || !w.waitForStill("the retry row")) return std::nullopt;
+         return targetAt(w, row, "the retry row", kit::Point{row->bounds().center().x, 22});
+       },
+       [](Walker& w) {
+         auto* search = w.topAs<SearchViewController_ipad>();
+         return search && !search->keywordTips().empty();
+       }},
+  };
+}
+
+std::vector<RetryRow> phoneRetryRows() {
+  return {
+      {"搜索's hot keywords", "get_cookbook_hotkey",
+       [](Walker& w) -> std::optional<Target> {
+         // The whole page is the retry row; clicked where the keywords' first one comes (the grid's
+         // first place, 20,10 and 90 by 28), as the user's click anywhere on it is a retry.
+         return toSearch(w) ? retryRow(w, SearchViewController::kHotLoadFailedText, kit::Point{65, 24}) : std::nullopt;
+       },
+       [](Walker& w) {
+         auto* search = w.topAs<SearchViewController>();
+         return search && !search->hotKeywords().empty();
+       }},
+      {"搜索's tips", "get_cookbook_tips",
+       [](Walker& w) -> std::optional<Target> {
+         SearchViewController* search = toSearch(w);
+         if (!search || !w.tap(search->searchBar(), "the search field")) return std::nullopt;
+         w.type("鸡");
+         return retryRow(w, SearchViewController::kTipsFailedText);
+       },
+       [](Walker& w) {
+         auto* search = w.topAs<SearchViewController>();
+         return search && !search->keywordTips().empty();
+       }},
   };
 }
 

@@ -59,6 +59,25 @@ std::vector<Control> changingPhoneControls();
 // what the delete leaves under the pointer is the managed grid).
 std::vector<Control> changingTabletControls(const std::function<void()>& bindQZone);
 
+// A list's retry row: the list's first load failed (the stand-in made it fail before the launch),
+// and the row that says so lies under the pointer. The test holds the retry's answer at the stand-in
+// until the first click of a double click has been taken, then lets it go: the second click comes
+// once the answer's rows lie where the retry row lay, within the double-click interval, and must act
+// on nothing.
+struct RetryRow {
+  std::string name;
+  // The path (a part of it) of the request that fails first and that the retry sends again.
+  std::string request;
+  // Reaches the retry row from a fresh start, shown and still; none when a step could not be done.
+  std::function<std::optional<Target>(Walker&)> reach;
+  // Whether the retry's answer is laid out where the row lay: the new rows under the pointer.
+  std::function<bool(Walker&)> answered;
+};
+// 搜索's hot keywords (the row clicked where the first keyword comes) and the search field's tips.
+std::vector<RetryRow> phoneRetryRows();
+// The tablet search field's tips (the row fills the list: clicked where the first tip comes).
+std::vector<RetryRow> tabletRetryRows();
+
 // Waits until what a click set going has landed: no chooser holds presses, the app has no request
 // and no worker under way, no service has a request in flight (`inFlightAtServices` counts them),
 // and nothing moves or loads, all at once over several looks. False, with what was still going
