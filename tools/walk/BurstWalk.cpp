@@ -483,11 +483,14 @@ std::string shownScreen(Walker& w) {
   for (kit::ActionSheet* sheet : kit::ActionSheet::visibleSheets()) shown += " + sheet " + sheet->title();
   if (w.shows(Find::byClass("PopoverBackgroundView"))) shown += " + popover";
   if (w.shows(Find::byClass("WebView"))) shown += " + web page";
-  // The share screen's text (and its strip's page) under any layer too: a key let through to it, or
-  // a click that turned its strip, shows, whatever covers it.
-  if (SendViewController* share = shareScreenAnywhere(w))
-    shown +=
-        ", text \"" + share->textView().text() + "\", strip page " + std::to_string(share->pageControl().currentPage());
+  // The share screen's text under any layer too: a key let through to it shows, whatever covers it.
+  // Its strip's page only while it is on top, where a click can turn it (a route to a partner's page
+  // turns it to reach the network, before the page covers it).
+  if (SendViewController* share = shareScreenAnywhere(w)) {
+    shown += ", text \"" + share->textView().text() + "\"";
+    if (share == dynamic_cast<SendViewController*>(top))
+      shown += ", strip page " + std::to_string(share->pageControl().currentPage());
+  }
   if (const WeiboFriendViewCtl* picker = shownPicker(top)) shown += ", ticks " + ticksOf(*picker);
   return shown;
 }
