@@ -474,7 +474,7 @@ SendViewController* shareScreenAnywhere(Walker& w) {
 
 }  // namespace
 
-std::string shownScreen(Walker& w) {
+std::string shownScreen(Walker& w, bool withStripPage) {
   kit::ViewController* top = w.topScreen();
   std::string shown = top ? typeid(*top).name() : "none";
   if (kit::NavigationController* stack = top ? top->navigationController() : nullptr)
@@ -484,11 +484,10 @@ std::string shownScreen(Walker& w) {
   if (w.shows(Find::byClass("PopoverBackgroundView"))) shown += " + popover";
   if (w.shows(Find::byClass("WebView"))) shown += " + web page";
   // The share screen's text under any layer too: a key let through to it shows, whatever covers it.
-  // Its strip's page only while it is on top, where a click can turn it (a route to a partner's page
-  // turns it to reach the network, before the page covers it).
+  // Its strip's page only while it is on top, where a click can turn it, and only where asked.
   if (SendViewController* share = shareScreenAnywhere(w)) {
     shown += ", text \"" + share->textView().text() + "\"";
-    if (share == dynamic_cast<SendViewController*>(top))
+    if (withStripPage && share == dynamic_cast<SendViewController*>(top))
       shown += ", strip page " + std::to_string(share->pageControl().currentPage());
   }
   if (const WeiboFriendViewCtl* picker = shownPicker(top)) shown += ", ticks " + ticksOf(*picker);

@@ -84,9 +84,10 @@ std::vector<RetryRow> tabletRetryRows();
 // among the walker's failures, when that does not come within the wait's bound.
 bool settle(Walker& w, const std::function<std::size_t()>& inFlightAtServices);
 // The screen on top, with any alert, sheet, popover or web page over it and what the user has put
-// on it that a burst could lose or add to (the share screen's text, under whatever covers it; the
-// mention picker's ticks), as a line.
-std::string shownScreen(Walker& w);
+// on it that a burst could lose or add to (the share screen's text, under whatever covers it, and
+// its strip's page while it is on top, unless `withStripPage` is false; the mention picker's ticks),
+// as a line.
+std::string shownScreen(Walker& w, bool withStripPage = true);
 // Requests that follow time rather than the user, left out of the comparison by name: the
 // statistics reports and pictures. Every other request counts.
 bool noise(const std::string& path);

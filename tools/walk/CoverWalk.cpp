@@ -269,7 +269,10 @@ std::vector<Layer> tabletPageLayers() {
 std::string shown(Walker& w, const Layer& layer) {
   // The tablet's voice panel is laid on the window over the search tab, not a screen of its own.
   const bool voicePanel = voiceShown(w) && !w.topAs<VoiceViewController>();
-  return burst::shownScreen(w) + (voicePanel ? " + voice panel" : "") + (layer.shows(w) ? " + " + layer.name : "");
+  // Keys turn no strip, and the route to a partner's page turns the share screen's to reach that
+  // network before the page covers it: the strip's page is no part of what keys may change here.
+  return burst::shownScreen(w, false) + (voicePanel ? " + voice panel" : "") +
+         (layer.shows(w) ? " + " + layer.name : "");
 }
 
 }  // namespace walk::cover
