@@ -33,6 +33,7 @@
 #include "BurstWalkFixture.h"
 #include "PlatformEvents.h"
 #include "kit/qt/ui/ScreenHost.h"
+#include "kit/ui/PressHold.h"
 #include "kit/ui/Window.h"
 #include "support/Spin.h"
 #include "walk/BurstWalk.h"
@@ -118,6 +119,8 @@ void holdBackspace(std::uint32_t start) {
 
 class CoverWalkTest : public BurstWalkFixture {
  protected:
+  std::uint32_t lastPress_ = 0;  // the platform's time of the walk's last press, or later
+
   // The row's presses over the layer: keys to the window with the keyboard's focus, the back button
   // over the middle of the window (the page, where one covers it), clicks on the layer's own close.
   // False when the close control could not be found.
@@ -125,7 +128,10 @@ class CoverWalkTest : public BurstWalkFixture {
     std::optional<walk::burst::Target> close;
     if (row.press == Press::Close && !(close = layer.close(w))) return false;
     const QPointF pointer = onScreen(close ? close->at : w.window().bounds().center());
+    if (!pastLastPress()) return false;
     const std::uint32_t start = walktest::platformNow();
+    lastPress_ =
+        start + static_cast<std::uint32_t>(row.press == Press::BackspaceHeld ? kHeldMs : row.gapMs * (row.times - 1));
     walktest::pointerEvent(pointer, QEvent::MouseMove, Qt::NoButton, start);
     if (row.press == Press::BackspaceHeld) {
       holdBackspace(start);
@@ -155,6 +161,15 @@ class CoverWalkTest : public BurstWalkFixture {
       }
     }
     return true;
+  }
+
+  // A row's presses are a burst of their own, as a user's next try is: the layer is opened again by
+  // taps that go round the desktop window's press timing, so on a quick machine the row's first
+  // press could otherwise fall within the double-click interval of the last row's last press at the
+  // same place (its close, or Escape) and be taken as that burst's next.
+  bool pastLastPress() {
+    const auto interval = static_cast<std::uint32_t>(kit::doubleClickInterval().count());
+    return static_cast<bool>(testsupport::spinUntil([&] { return walktest::platformNow() - lastPress_ > interval; }));
   }
 
   bool settled(walk::Walker& w) {
@@ -228,7 +243,9 @@ class CoverWalkTest : public BurstWalkFixture {
         const std::optional<walk::burst::Target> close = layer.close(*w);
         if (close) {
           const QPointF at = onScreen(close->at);
+          if (!pastLastPress()) ADD_FAILURE() << "the platform's clock stands still";
           const std::uint32_t now = walktest::platformNow();
+          lastPress_ = now;
           walktest::pointerEvent(at, QEvent::MouseMove, Qt::NoButton, now);
           click(at, Qt::LeftButton, now);
         }
