@@ -898,7 +898,7 @@ TEST_F(LogInOutOfTheAppTest, ALogInThePartnerNeverAnswersEndsAtTheBoundAndIsTold
   }
 }
 
-// Another program opens our reply scheme during the log-in (the forged URLs, and a reply
+// Another program opens our reply scheme during the log-in (bare reply URLs with no state, and a reply
 // naming a state of its own): the log-in goes on untold, nothing of it is bound, and the partner's
 // own answer then binds.
 TEST_F(LogInOutOfTheAppTest, AForeignReplyLeavesTheLogInAndThePartnersAnswerBinds) {
