@@ -26,8 +26,12 @@ class TransportConnect : public StandinTest {
  protected:
   static constexpr int k_running = -999;
 
+  // Starts the connect and waits until its loop has looked at the tick (or has already ended), so
+  // that the first step is measured from the connect's own start.
   void start_connect(int port) {
+    uint64_t target = tick_.reads() + 20;
     connector_ = std::thread([this, port] { result_.store(connect_server(link_, k_loopback, port)); });
+    ASSERT_TRUE(wait_until([&] { return tick_.reads() >= target || result_.load() != k_running; }));
   }
   // Moves the tick on and waits until the connect loop has seen it (or has ended).
   void step(uint32_t ms) {
@@ -59,7 +63,6 @@ TEST_F(TransportConnect, AttemptsStartThreeSecondsApartUntilOneConnects) {
   service_.acceptLate(-1ms);
   link_->timeout = 8000;
   start_connect(port_);
-  ASSERT_TRUE(tick_.wait_for_reads());
   step(2999);
   step(1);
   step(3000);
@@ -86,7 +89,6 @@ TEST_F(TransportConnect, ConnectsThatStayInProgressEndWithTheTimeOut) {
   service_.acceptLate(-1ms);
   link_->timeout = 8000;
   start_connect(port_);
-  ASSERT_TRUE(tick_.wait_for_reads());
   step(3000);
   step(3000);
   step(1999);
