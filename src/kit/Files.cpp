@@ -254,6 +254,33 @@ Result<std::size_t> removeLeftoverTemporariesOf(const fs::path& file) {
   return removeFilesOfGoneWriters(file.parent_path(), temporaryFileWriter, prefix);
 }
 
+void removeLeftoverTemporariesOnce(const fs::path& file) {
+  static std::mutex mutex;
+  static std::set<std::string> cleared;
+  {
+    std::lock_guard lock(mutex);
+    if (!cleared.insert(file.string()).second) return;
+  }
+  if (auto removed = removeLeftoverTemporariesOf(file); !removed)
+    log(LogLevel::Warning, "leftover temporaries of %s not removed: %s", file.c_str(), removed.error().message.c_str());
+  else if (*removed > 0)
+    log(LogLevel::Info, "removed %zu leftover temporaries of %s", *removed, file.c_str());
+}
+
+Result<void> folderTakesNewFileBeside(const fs::path& file) {
+  const fs::path folder = file.parent_path();
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    const fs::path probe = temporaryPathFor(file);
+    fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::unlink(probe.c_str());
+  }
+  if (fd < 0)
+    return fail(ErrorCode::Io, "the folder " + folder.string() + " takes no new file: " + std::strerror(errno));
+  ::close(fd);
+  return {};
+}
+
 Result<std::size_t> removeLeftoverDownloads(const fs::path& folder) {
   return removeFilesOfGoneWriters(folder, partialDownloadWriter);
 }

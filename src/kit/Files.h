@@ -55,6 +55,13 @@ Result<std::size_t> removeLeftoverTemporaries(const std::filesystem::path& folde
 // The same for the temporary files of one file only ("<file>.tmp-<pid>-<n>"), in a folder where
 // other writers' files are left alone.
 Result<std::size_t> removeLeftoverTemporariesOf(const std::filesystem::path& file);
+// The same, done the first time this process writes `file` and never again: a kept file rewritten
+// often (the settings, the keychain) pays its folder's scan once. Failures are only logged.
+void removeLeftoverTemporariesOnce(const std::filesystem::path& file);
+// Whether the folder of `file` takes a new file now, as a write beside it needs (an atomic write makes
+// its temporary there): an unnamed file made and dropped, so nothing is left should the process die
+// here; where the file system has none, a temporary of `file`'s own name, removed at once.
+Result<void> folderTakesNewFileBeside(const std::filesystem::path& file);
 // The process that was writing an HTTP download's partial file ("<name>.part-<pid>-<n>", named so by
 // the HTTP module beside the download's destination); nullopt for any other name.
 std::optional<int> partialDownloadWriter(std::string_view name);

@@ -247,6 +247,8 @@ Result<void> writeFile(const Dictionary& entries) {
                             ::chmod(path.parent_path().c_str(), kFolderMode) != 0) {
     return fail(ErrorCode::Io, "cannot make " + path.parent_path().string() + " private: " + std::strerror(errno));
   }
+  // What a write cut short by a kill left beside the file goes before this process's first write.
+  files::removeLeftoverTemporariesOnce(path);
   return files::writeAtomically(path, Value(entries).toJson(), kFileMode);
 }
 
@@ -281,12 +283,7 @@ Result<void> readyToStore() {
   // A write makes its file beside the keychain and renames it over: the folder must take one.
   const auto folder = keychainFile().parent_path();
   if (auto made = files::createDirectories(folder); !made) return made;
-  const auto probe = folder / ("keychain.json.probe-" + std::to_string(::getpid()));
-  FileDescriptor fd(::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode));
-  if (!fd.valid())
-    return fail(ErrorCode::Io, "the folder " + folder.string() + " takes no new file: " + std::strerror(errno));
-  ::unlink(probe.c_str());
-  return {};
+  return files::folderTakesNewFileBeside(keychainFile());
 }
 
 bool isRefusal(const Error& error) {

@@ -300,6 +300,8 @@ Result<void> UserDefaults::synchronize() {
     dirty_ = false;
     choiceUnsaved_ = false;
   }
+  // What a write cut short by a kill left beside the file goes before this process's first write.
+  files::removeLeftoverTemporariesOnce(file);
   auto written = files::writeAtomically(file, text);
   if (!written) {
     std::lock_guard lock(mutex_);

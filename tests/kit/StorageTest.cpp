@@ -387,6 +387,42 @@ TEST_F(StorageTest, KeptFilesThatAreLinksAreWrittenThroughThem) {
   EXPECT_FALSE(kit::files::exists(away.parent_path()));
 }
 
+// What a write cut short by a kill left beside the settings or the keychain goes at this process's
+// first write of that file, while a live writer's stays; asking whether the keychain's folder takes a
+// new file leaves nothing behind either.
+TEST_F(StorageTest, TemporariesOfAKilledWriteGoAtTheFirstWrite) {
+  // No process has the system's highest number: a writer that is gone.
+  const std::string gone = kit::files::readAll("/proc/sys/kernel/pid_max").value_or("4194304\n");
+  struct Kept {
+    const char* name;
+    std::filesystem::path file;
+    std::function<bool()> write;
+  };
+  const std::vector<Kept> kept = {
+      {"the settings", kit::UserDefaults::standard().file(),
+       [] {
+         kit::UserDefaults::standard().set("ratio", 0.5);
+         return kit::UserDefaults::standard().synchronize().has_value();
+       }},
+      {"the keychain", kit::Paths::preferences() / "keychain.json",
+       [] { return kit::Keychain::setSecret("sina", "token", "s3cret").has_value(); }},
+  };
+  for (const Kept& k : kept) {
+    SCOPED_TRACE(k.name);
+    const std::string dead = k.file.string() + ".tmp-" + gone.substr(0, gone.find('\n')) + "-7";
+    const std::string live = k.file.string() + ".tmp-" + std::to_string(::getpid()) + "-999999";
+    ASSERT_TRUE(kit::files::writeAtomically(dead, "cut short"));
+    ASSERT_TRUE(kit::files::writeAtomically(live, "being written"));
+    ASSERT_TRUE(k.write());
+    EXPECT_FALSE(kit::files::exists(dead)) << "a gone writer's temporary stays";
+    EXPECT_TRUE(kit::files::exists(live)) << "a live writer's temporary was taken";
+  }
+  const auto before = kit::files::list(kit::Paths::preferences());
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(kit::Keychain::readyToStore());
+  EXPECT_EQ(kit::files::list(kit::Paths::preferences()).value_or(std::vector<std::string>{}), *before);
+}
+
 // A file set aside never takes the name of one set aside before ("-2", "-3", ... then), and a link
 // stays where it is while the file it names is set aside in its own folder.
 TEST_F(StorageTest, ASetAsideNeverReplacesAnEarlierOne) {
