@@ -170,6 +170,16 @@ class PartnerAccountBindingTest : public TabletTest {
                                kPageWait);
     return loaded ? page : nullptr;
   }
+  // What a page presented over the panel shows now, for a wait that ran out: its address and
+  // whether it still loads, or that none is shown.
+  std::string shownPage() {
+    auto* presented = panel_->presentedViewController();
+    if (!presented) presented = nav_->presentedViewController();
+    auto* pageNav = dynamic_cast<kit::NavigationController*>(presented);
+    auto* page = pageNav ? dynamic_cast<TCWBAuthorizeViewController*>(pageNav->topViewController()) : nullptr;
+    if (!page || !page->webView()) return presented ? "another screen is presented" : "no page is shown";
+    return "the page shows " + page->webView()->currentUrl() + (page->webView()->isLoading() ? ", loading" : "");
+  }
   void startQQConnect() { testsupport::startQQConnect(qqStandin_); }
   // The QQ log-in page of the binding's facade once it has loaded.
   TCLoginViewKit* qzonePage() {
@@ -350,7 +360,7 @@ TEST_F(PartnerAccountBindingTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole
   page = tencentPage();
   ASSERT_TRUE(page);
   submit(*page->webView(), "allow");
-  ASSERT_TRUE(spinUntil([&] { return seen(rowState(2)) == "已绑定"; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return seen(rowState(2)) == "已绑定"; }, kPageWait)) << shownPage();
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"),
             (ShareInfo{"qq", "qq", "qq", "oauth", standins::tencent::kOpenId, true, true}));
   // The token stays in the engine's keychain, where every later engine finds it.
