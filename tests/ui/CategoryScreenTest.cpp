@@ -216,7 +216,7 @@ TEST_F(CategoryScreenTest, EveryFailedRefreshOverTheAllPageIsToldWithARetry) {
     standin().misbehaviour().clear();
     const std::size_t asked = askedCategories().size();
     ASSERT_TRUE(kit::simulate::tap(*stripShown()));
-    ASSERT_TRUE(waitUntil([&] { return askedCategories().size() > asked && !all.isLoadingNew(); }));
+    ASSERT_TRUE(waitUntil([&] { return askedCategories().size() == asked + 1 && !all.isLoadingNew(); }));
     EXPECT_EQ(stripShown(), nullptr);
     EXPECT_NE(all.items().front().cbId, "x1") << "the service's list";
   };
