@@ -66,7 +66,7 @@ TEST_F(VersionCheckOperationTest, AnOperationHandsItsUserInfoBackUnlessCancelled
 
   app::PTYOperation(app::UserInfo{{"page", "2"}}, delegate).addTo(queue).cancel();
   EXPECT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(queue.operationCount()) == 0; }));
-  testsupport::spinFor(std::chrono::milliseconds(20));  // the cancelled one reports nothing
+  kit::processEvents();  // what the ended operations queued for the main loop: the cancelled one reports nothing
   EXPECT_EQ(listener.finished.size(), 1u);
 }
 

@@ -16,6 +16,7 @@
 #include "ListsFixture.h"
 #include "kit/Files.h"
 #include "kit/Paths.h"
+#include "kit/WorkUnderway.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/AlertView.h"
@@ -644,8 +645,11 @@ TEST_F(ListViewControllerTest, PicturesDownloadTwoAtATimeOnceEach) {
   screen.addImageUrlToQueue("", std::make_shared<kit::ImageView>());
   EXPECT_EQ(screen.queuedDownloads(), 3u);
   ASSERT_TRUE(spinUntil([&] { return seen(asked()) == 2; }));
-  testsupport::spinFor(std::chrono::milliseconds(200));  // room for a third that should not come
-  EXPECT_EQ(asked(), 2u) << "the third waits for a free place";
+  // A third started with the first two would be under way now, whether or not it reached the
+  // stand-in yet.
+  kit::processEvents();
+  EXPECT_EQ(kit::httpRequestsUnderway(), 2u) << "the third waits for a free place";
+  EXPECT_EQ(asked(), 2u);
   for (const auto& view : views) EXPECT_TRUE(view->image().isNull());
 
   standin().misbehaviour().clear();

@@ -20,7 +20,6 @@ namespace searchtest {
 namespace {
 
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 constexpr const char* kListPath = "get_cookbook_list_by_keyword.php";
@@ -171,7 +170,7 @@ TEST_F(SearchResultsScreenTest, PullToRefreshClosesItsHeaderWhenThePageIsIn) {
   kit::TableView& table = list.tableView();
   const kit::Point top = table.convertPointTo({160, 40}, nullptr);
   ASSERT_TRUE(kit::simulate::drag(top, {top.x, top.y + 200}, 20, 0.4));
-  ASSERT_TRUE(spinUntil([&] { return seen(listRequests().size()) > before; }));
+  ASSERT_TRUE(spinUntil([&] { return seen(listRequests().size()) == before + 1; }));
   ASSERT_TRUE(spinUntil([&] { return list.items().size() == 10 && !list.isLoadingNew(); }));
   kit::simulate::layoutAll();
   EXPECT_EQ(list.refreshHeader()->state(), kit::RefreshState::Normal);
@@ -242,7 +241,9 @@ TEST_F(SearchResultsScreenTest, MisbehavingServiceEndsThePageQuietly) {
   closeShell();
   results_.reset();
   standin().misbehaviour().clear();
-  spinFor(std::chrono::milliseconds(100));  // the gone screen hears nothing of its request
+  // Its request ended and reported on the main thread: a gone screen that heard of it would have
+  // failed under the sanitizer by now.
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));
 }
 
 }  // namespace

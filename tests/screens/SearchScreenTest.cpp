@@ -229,7 +229,7 @@ TEST_F(SearchScreenTest, FewTipsAndBadTipsReplies) {
     standin().misbehaviour().add({fault, {}, kTipsPath, 1});
     const std::size_t before = requestsEnding(kTipsPath);
     screen.keywordSearch("红烧肉", 0);
-    ASSERT_TRUE(spinUntil([&] { return requestsEnding(kTipsPath) > before && !screen.searchRequestPending(); }));
+    ASSERT_TRUE(spinUntil([&] { return requestsEnding(kTipsPath) == before + 1 && !screen.searchRequestPending(); }));
     EXPECT_FALSE(screen.spinner().isAnimating());
     EXPECT_EQ(screen.keywordTips(), shown);
   }
@@ -251,7 +251,7 @@ TEST_F(SearchScreenTest, FailedTipsSaySoAndATapAsksAgain) {
     standin().misbehaviour().add({fault, {}, kTipsPath, 1});
     const std::size_t before = requestsEnding(kTipsPath);
     type("鱼");
-    ASSERT_TRUE(spinUntil([&] { return requestsEnding(kTipsPath) > before && !screen.searchRequestPending(); }));
+    ASSERT_TRUE(spinUntil([&] { return requestsEnding(kTipsPath) == before + 1 && !screen.searchRequestPending(); }));
     EXPECT_TRUE(screen.tipsFailed());
     EXPECT_FALSE(screen.spinner().isAnimating());
     ASSERT_NE(screen.custScroll(), nullptr);

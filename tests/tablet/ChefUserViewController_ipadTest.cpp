@@ -28,6 +28,7 @@
 namespace tablettest {
 namespace {
 
+using testsupport::holds;
 using testsupport::seen;
 using testsupport::spinUntil;
 
@@ -143,8 +144,8 @@ TEST_F(ChefUserViewController_ipadTest, ALaterPageDropsRepeatsAndPullsThatCannot
   page.pullUpToRefresh();  // everything is shown already
   page.setIsLoadingNew(true);
   page.pullDownToRefresh();  // a first page is loading
-  // Neither pull asks.
-  testsupport::spinFor(std::chrono::milliseconds(100));
+  // Neither pull asks: whatever they set going has reached the stand-in and been answered by now.
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));
   EXPECT_EQ(pageRequests(), before);
 }
 
@@ -194,7 +195,12 @@ TEST_F(ChefUserViewController_ipadTest, AFailedPullOverTheRecipesShownIsToldWith
     standin().misbehaviour().clear();
     const std::size_t asked = pageRequests();
     ASSERT_TRUE(kit::simulate::tap(*stripShown()));
-    ASSERT_TRUE(spinUntil([&] { return pageRequests() > asked && !page.isLoadingNew(); }));
+    ASSERT_TRUE(spinUntil([&] {
+      return holds(pageRequests() == asked + 1 && !page.isLoadingNew())
+             << pageRequests() - asked << " pages asked since the tap, loading " << page.isLoadingNew();
+    }));
+    ASSERT_TRUE(spinUntil(testsupport::appSettled));
+    EXPECT_EQ(pageRequests(), asked + 1) << "the tap asked more than once";
     EXPECT_EQ(stripShown(), nullptr);
     EXPECT_EQ(page.tableView().tableHeaderView(), ownHeader) << "the page's own header is back";
     EXPECT_EQ(page.items().front().cbId, shownFirst);

@@ -252,7 +252,8 @@ TEST_F(CookbookDetailTabletShareTest, ADoubleClickOnTheShareButtonChoosesNothing
   kit::View* qzone = chooser->viewWithTag(Composer::kItemQZone);
   ASSERT_TRUE(qzone->convertRectTo(qzone->bounds(), nullptr).contains(shareAt)) << "QQ空间 lies under the pointer";
   EXPECT_EQ(composer->sendType(), Composer::kChooser);
-  spinFor(milliseconds(200));  // a share the second click started would reach the stand-in
+  // A share the second click started would have reached the stand-in and been answered by now.
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));
   EXPECT_EQ(shares(), 0u);
 
   testsupport::stepPastDoubleClick(*clock_);

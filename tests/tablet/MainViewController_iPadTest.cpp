@@ -122,7 +122,8 @@ TEST_F(MainViewController_iPadTest, PicturesThatFailedAreAskedForAgainWhenTheHom
   EXPECT_TRUE(spinUntil([&] { return !first.sImageView().image().isNull() && !first.offersRetry(); }));
   ASSERT_TRUE(spinUntil([&] { return seen(homePictureRequests()) == 2 * failed; }))
       << homePictureRequests() << " of " << 2 * failed;
-  testsupport::spinFor(std::chrono::milliseconds(300));  // room for a picture asked for a second time
+  // Every picture's request reported and its decode landed: one asked a second time would be counted.
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));
   EXPECT_EQ(homePictureRequests(), 2 * failed) << "each failed picture once";
   window().setRootViewController(nullptr);
 }

@@ -274,14 +274,23 @@ TEST_F(MyCollectViewController_ipadTest, AFailedPictureStopsItsRingUntilTheNextV
     SCOPED_TRACE(c.what);
     standin().misbehaviour().clear();
     standin().misbehaviour().add({.fault = c.fault, .match = c.picture, .times = -1, .status = 404});
-    keep(dish(c.what, c.picture));
+    // The home under the shell shows the same picture as an author's and asks for it on its own
+    // turns: the card's address is marked so that only the card's asks are counted.
+    CookItem card = dish(c.what, c.picture);
+    card.cbSmallPic += "?card";
+    keep(card);
+    const auto asks = [&] {
+      std::size_t n = 0;
+      for (const auto& r : standin().requests().withPathEnding(c.picture)) n += r.query == "card";
+      return n;
+    };
     std::optional<testsupport::SteppedTimeouts> timeouts;
     if (c.fault == standins::Fault::Hold) timeouts.emplace();
 
     TabletCollectScreen& favourites = tapOpen();
     ASSERT_NE(grid(0, 0), nullptr);
     EXPECT_TRUE(grid(0, 0)->activityView().isAnimating()) << "the ring turns while the picture may come";
-    ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding(c.picture).empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return seen(asks()) == 1; }));
     const auto ended = [&] { return favourites.queueArray().front()->requestsCount() == 0; };
     // The home under the shell asks the stand-in too: stepped past their time-out, its requests
     // would fail and its alert cover the tab bar. The picture alone is left when the clock moves.
@@ -302,11 +311,14 @@ TEST_F(MyCollectViewController_ipadTest, AFailedPictureStopsItsRingUntilTheNextV
 
     // Another tab, then this one again: the picture is asked for once more, and comes.
     standin().misbehaviour().clear();
-    const std::size_t asked = standin().requests().withPathEnding(c.picture).size();
+    const std::size_t asked = asks();
+    EXPECT_EQ(asked, c.fault == standins::Fault::Hold ? 2u : 1u) << "the attempts before the visit";
     tapTab(0);
     tapTab(kFavouritesTab);
-    ASSERT_TRUE(spinUntil([&] { return seen(standin().requests().withPathEnding(c.picture).size()) > asked; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(asks()) == asked + 1; }));
     ASSERT_TRUE(picturesShown(1));
+    ASSERT_TRUE(spinUntil(testsupport::appSettled));
+    EXPECT_EQ(asks(), asked + 1) << "asked again more than once";
     window().setRootViewController(nullptr);
     shell_.reset();
     ASSERT_TRUE(CookDataBase::delete_collects({dish(c.what).cbId}));

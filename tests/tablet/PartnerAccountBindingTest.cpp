@@ -804,7 +804,7 @@ class LogInOutOfTheAppTest : public PartnerAccountBindingTest {
     std::vector<std::string> command = testsupport::appAsUrlHandler();
     command.push_back(url);
     return testsupport::runProgram(command) == 0 &&
-           spinUntil([&] { return seen(routing()->handed.size()) > before; }, kPageWait);
+           spinUntil([&] { return seen(routing()->handed.size()) == before + 1; }, kPageWait);
   }
 
   // The partner answers the request it was given, as its app (or the browser) does: allowed, with a
@@ -846,7 +846,7 @@ class LogInOutOfTheAppTest : public PartnerAccountBindingTest {
     if (log.find("qzapp board missing") != std::string::npos) return true;
     EXPECT_EQ(status, 0) << log;
     EXPECT_NE(log.find("open 0"), std::string::npos) << log;
-    return spinUntil([&] { return seen(routing()->handed.size()) > before; }, kPageWait);
+    return spinUntil([&] { return seen(routing()->handed.size()) == before + 1; }, kPageWait);
   }
 
   // The token the road's answer binds, as stored.

@@ -107,7 +107,7 @@ TEST_F(CategoryScreenTest, MenuAndPagesFollowEachOther) {
   kit::ScrollView& pages = screen.scrollPageView().scrollView();
   EXPECT_DOUBLE_EQ(pages.contentOffset().x, 4 * pages.bounds().width());
   ASSERT_TRUE(waitUntil([&] { return askedCategories().size() == 5; })) << testing::PrintToString(askedCategories());
-  testsupport::spinFor(200ms);  // no page asks twice
+  ASSERT_TRUE(waitUntil(testsupport::appSettled));  // a page asking twice would be counted by now
   EXPECT_EQ(askedCategories().size(), 5u) << "each page asked once";
   const std::vector<int> events = postedEvents();
   for (int id : {112020, 112021, 112022}) EXPECT_EQ(std::count(events.begin(), events.end(), id), 1) << id;
@@ -129,7 +129,7 @@ TEST_F(CategoryScreenTest, CachedPagesShowFirstAndOnlyTheAllPageRefreshesBehind)
   EXPECT_EQ(soups.items().size(), 1u) << "shown from the cache at once";
   ASSERT_TRUE(waitUntil([&] { return !all.items().empty() && all.items().front().cbId != "x1"; }))
       << "the silent refresh brought a different first recipe";
-  testsupport::spinFor(200ms);  // no other page refreshes
+  ASSERT_TRUE(waitUntil(testsupport::appSettled));  // another page's refresh would be counted by now
   EXPECT_EQ(askedCategories(), (std::vector<std::string>{""}));
   EXPECT_EQ(soups.items().front().cbId, "s1");
 
@@ -216,7 +216,7 @@ TEST_F(CategoryScreenTest, EveryFailedRefreshOverTheAllPageIsToldWithARetry) {
     standin().misbehaviour().clear();
     const std::size_t asked = askedCategories().size();
     ASSERT_TRUE(kit::simulate::tap(*stripShown()));
-    ASSERT_TRUE(waitUntil([&] { return askedCategories().size() > asked && !all.isLoadingNew(); }));
+    ASSERT_TRUE(waitUntil([&] { return askedCategories().size() == asked + 1 && !all.isLoadingNew(); }));
     EXPECT_EQ(stripShown(), nullptr);
     EXPECT_NE(all.items().front().cbId, "x1") << "the service's list";
   };

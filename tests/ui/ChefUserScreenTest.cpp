@@ -107,7 +107,7 @@ TEST_F(ChefUserScreenTest, SecondVisitWithinThreeDaysAsksNothing) {
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   EXPECT_EQ(again.headerView()->nickNameLabel().text(), "王大厨");
   EXPECT_EQ(again.items().size(), 10u);
-  testsupport::spinFor(200ms);  // no request for what the cache holds
+  ASSERT_TRUE(waitUntil(testsupport::appSettled));  // a request for what the cache holds would be counted
   EXPECT_EQ(infoRequests(), 1u);
   EXPECT_EQ(pageRequests(), 1u);
 }
@@ -171,7 +171,9 @@ TEST_F(ChefUserScreenTest, AuthorPictureServedAsTextIsNeitherShownNorCached) {
     return std::none_of(kept.begin(), kept.end(),
                         [&](const auto& r) { return r->url() == page.userInfo().userIcon && !r->isFinished(); });
   }));
-  testsupport::spinFor(300ms);  // a picture taken from it would be shown and cached by now
+  // Its reply read and every worker it set going landed: a picture taken from it would be shown and
+  // cached by now.
+  ASSERT_TRUE(waitUntil(testsupport::appSettled));
   EXPECT_EQ(kit::imageName(page.headerView()->iconImageView().image()), "chef_default_icon.png");
   EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(md5(page.userInfo().userIcon)));
 

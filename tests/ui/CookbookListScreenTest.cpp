@@ -21,7 +21,6 @@ namespace {
 
 using testsupport::holds;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 // The base with its hooks counted, shown at the root of a navigation stack.
@@ -159,9 +158,15 @@ TEST_F(CookbookListScreenTest, GoodPagesAreCachedBadOnesChangeNothing) {
   for (auto fault : {standins::Fault::ResultFail, standins::Fault::NotXml, standins::Fault::Status}) {
     standin().misbehaviour().add({fault, {}, "by_keyword", 1});
     list.setIsLoadingMore(true);
-    const std::size_t before = standin().requests().count();
+    const auto pageAsks = [&] {
+      return standin().requests().withPathEnding("get_cookbook_list_by_keyword.php").size();
+    };
+    const std::size_t before = pageAsks();
     list.requestCookBook(keywordUrl("鸡", 10), false);
-    ASSERT_TRUE(spinUntil([&] { return !list.isLoadingMore() && standin().requests().count() > before; }));
+    ASSERT_TRUE(spinUntil([&] {
+      return holds(!list.isLoadingMore() && pageAsks() == before + 1)
+             << pageAsks() - before << " pages asked, loading more " << list.isLoadingMore();
+    }));
     EXPECT_EQ(list.items(), shown);
     EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(md5(keywordUrl("鸡", 10))));
   }
@@ -191,8 +196,8 @@ TEST_F(CookbookListScreenTest, SilentRefreshReplacesOnlyAChangedList) {
   list.showPage(same, 1);
   list.requestAndCacheInbackground(url);
   ASSERT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(md5(url)); }));
-  spinFor(std::chrono::milliseconds(50));  // the list is not replaced
-  EXPECT_EQ(list.items().size(), 1u);
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));  // the reply read and all it set going landed
+  EXPECT_EQ(list.items().size(), 1u) << "the list was replaced";
 
   // A page loading: the list is left to it.
   DiskCache::sharedCache().removeCacheForKey(md5(url));
@@ -201,8 +206,8 @@ TEST_F(CookbookListScreenTest, SilentRefreshReplacesOnlyAChangedList) {
   list.setIsLoadingMore(true);
   list.requestAndCacheInbackground(url);
   ASSERT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(md5(url)); }));
-  spinFor(std::chrono::milliseconds(50));  // the list is not replaced
-  EXPECT_EQ(list.items().front().cbId, "cb0");
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));
+  EXPECT_EQ(list.items().front().cbId, "cb0") << "the list was replaced under its loading page";
 
   // A new first recipe: the list is replaced, without alert or spinner.
   list.setIsLoadingMore(false);
@@ -279,7 +284,9 @@ TEST_F(CookbookListScreenTest, PicturesShowOnlyWhenServedAsPictures) {
   ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding(badFile).empty(); }));
   ASSERT_TRUE(
       spinUntil([&] { return seen(list.queueArray().front()->requestsCount()) == 0; }));  // both replies handled
-  spinFor(std::chrono::milliseconds(200));  // a picture taken from the bad one would be shown and cached by now
+  // Every reply read and every decode landed: a picture taken from the bad one would be shown and
+  // cached by now.
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));
   EXPECT_FALSE(list.icons().contains(md5(bad)));
   EXPECT_TRUE(DiskCache::sharedCache().hasCacheForKey(md5(good)));
   EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(md5(bad)));
@@ -296,7 +303,9 @@ TEST_F(CookbookListScreenTest, PicturesShowOnlyWhenServedAsPictures) {
   list.setIsLoadingMore(true);
   list.showPage(records(0, 2), 4);
   list.tableView().reloadData();
-  spinFor(std::chrono::milliseconds(100));  // a picture asked again would reach the stand-in by now
+  kit::simulate::layoutAll();
+  // A picture asked again would have been answered by the stand-in, and so counted there, by now.
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));
   EXPECT_EQ(standin().requests().withPathEnding(badFile).size(), 1u);
   EXPECT_EQ(standin().requests().withPathEnding(good.substr(good.rfind('/') + 1)).size(), 1u);
 

@@ -110,7 +110,8 @@ TEST_F(APIBaseTest, MissingPermissionAsksTheTargetFirst) {
       ASSERT_TRUE(spinUntil([&] { return !responses.empty(); }));
       EXPECT_EQ(responses[0].jsonResponse.find("ret")->asInteger(), 100030);
     } else {
-      testsupport::spinFor(std::chrono::milliseconds(100));  // the refused call answers nothing
+      // The call's request reported on the main thread: the refused call answers nothing.
+      ASSERT_TRUE(testsupport::spinUntil(testsupport::appSettled));
       EXPECT_TRUE(responses.empty());
     }
   }

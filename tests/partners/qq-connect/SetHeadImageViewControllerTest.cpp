@@ -444,7 +444,7 @@ TEST_F(TencentOAuthHeadpicTest, SmallPicturesGoAsPngLargeOnesAsJpeg) {
     const std::size_t before = session.answers.size();
     const std::int32_t seq = oauth->didFinishedSetUserLocalPic(screen, picture, "");
     ASSERT_GT(seq, 1000);
-    ASSERT_TRUE(spinUntil([&] { return seen(session.answers.size()) > before; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(session.answers.size()) == before + 1; }));
     EXPECT_EQ(session.answers.back().seq, seq);
     EXPECT_EQ(session.answers.back().retCode, 0);
     EXPECT_EQ(session.answers.back().jsonResponse.find("ret")->asInteger(), 0) << "the stand-in took the picture";

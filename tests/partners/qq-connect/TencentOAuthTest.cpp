@@ -113,7 +113,7 @@ class TencentOAuthTest : public mtatest::MTAFixture {
   APIResponse shareAndWait(TencentOAuth& oauth) {
     const std::size_t before = session.responses.size();
     EXPECT_TRUE(oauth.addShareWithParams(recipeShare()));
-    EXPECT_TRUE(spinUntil([&] { return seen(session.responses.size()) > before; }));
+    EXPECT_TRUE(spinUntil([&] { return seen(session.responses.size()) == before + 1; }));
     return session.responses.empty() ? APIResponse{} : session.responses.back();
   }
 
@@ -205,7 +205,7 @@ TEST_F(TencentOAuthTest, ShareOutcomes) {
     ASSERT_TRUE(oauth->addShareWithParams(recipeShare()));
     if (!c.delivered) {
       ASSERT_TRUE(spinUntil([&] { return oauth->liveRequestCount() == 0 || !session.asked.empty(); }));
-      ASSERT_TRUE(spinUntil([&] { return seen(sharePosts()) > before; }));
+      ASSERT_TRUE(spinUntil([&] { return seen(sharePosts()) == before + 1; }));
       // The refused share's outcome has reached the main thread: it answers nothing.
       ASSERT_TRUE(spinUntil([] { return seen(kit::httpRequestsUnderway()) == 0; }));
       EXPECT_TRUE(session.responses.empty());
@@ -314,7 +314,7 @@ TEST_F(TencentOAuthTest, EveryApiOperationReachesItsCallback) {
     SCOPED_TRACE(c.callback);
     const std::size_t before = session.responses.size();
     ASSERT_TRUE(c.call());
-    ASSERT_TRUE(spinUntil([&] { return seen(session.responses.size()) > before; }));
+    ASSERT_TRUE(spinUntil([&] { return seen(session.responses.size()) == before + 1; }));
     EXPECT_EQ(session.callbacks.back(), c.callback);
     EXPECT_EQ(session.responses.back().retCode, 0);
     const auto sent = standin.requests().withPathEnding(c.path);

@@ -157,7 +157,7 @@ TEST_F(PublishPhotoDialogTest, TheCaptionLimitCountsUtf16Units) {
       ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
       EXPECT_EQ(kit::AlertView::shownLog()[0].title, "提示");
       EXPECT_EQ(kit::AlertView::shownLog()[0].message, "照片描述不能超过140字符");
-      spinFor(50ms);  // nothing is uploaded
+      ASSERT_TRUE(spinUntil(testsupport::appSettled));  // an upload the tap started would be counted by now
       EXPECT_EQ(uploads(), before);
       uitest::UiStateTest::dismissOverlays();
       continue;

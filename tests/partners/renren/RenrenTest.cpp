@@ -34,7 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 class RenrenTest : public RenrenFixture {
@@ -310,17 +309,17 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
       renren_->getFriendsInfo(pickerCall(), withDelegate ? kit::Guarded<RenrenDelegate>(&recorder_) : nullptr);
       if (c.hangs) {
         ASSERT_TRUE(spinUntil(
-            [&] { return seen(standin_->requests().withPathEnding("/restserver.do").size()) > callsBefore; }));
+            [&] { return seen(standin_->requests().withPathEnding("/restserver.do").size()) == callsBefore + 1; }));
         timeouts.clock().advance(std::chrono::milliseconds(10001));
       }
       if (withDelegate) {
         ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }));
-        spinFor(100ms);  // no second outcome
+        ASSERT_TRUE(spinUntil(testsupport::appSettled));  // a second outcome would be heard by now
         ASSERT_EQ(recorder_.events, std::vector<std::string>{"requestFail"});
         EXPECT_EQ(recorder_.error->code(), c.code);
       } else {
         ASSERT_TRUE(spinUntil([&] { return !kit::AlertView::shownLog().empty(); }));
-        spinFor(100ms);  // no second alert
+        ASSERT_TRUE(spinUntil(testsupport::appSettled));  // a second alert would be up by now
         ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
         EXPECT_EQ(kit::AlertView::shownLog()[0].title, "Error code:" + std::to_string(c.code));
         EXPECT_EQ(kit::AlertView::shownLog()[0].buttons, std::vector<std::string>{"ok"});

@@ -35,7 +35,6 @@ namespace {
 
 using standins::recipe::FollowListMode;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 constexpr std::size_t kSampleFollows = 32;
@@ -68,10 +67,11 @@ class FriendFetchersTest : public uitest::UiTest {
     UiTest::TearDown();
   }
 
-  // Waits for the first ending, then a moment longer to see that no second one follows.
+  // Waits for the first ending, then until every request and worker the fetch set going has
+  // reported: a second ending would be heard by then.
   bool endsOnce(const Listener& listener) {
     if (!spinUntil([&] { return !listener.events.empty(); })) return false;
-    spinFor(std::chrono::milliseconds(150));  // no second ending
+    if (!spinUntil(testsupport::appSettled)) return false;
     return listener.events.size() == 1;
   }
   static std::size_t cached(const std::string& key) {

@@ -752,7 +752,10 @@ TEST_F(SendViewControllerTest, OnTheTabletATapBesideTheSendingPanelIsTakenUntilT
   ASSERT_EQ(SendBlogOperationQueue::sharedInstance().operationCount(), 1) << "tapped before the reply";
   EXPECT_EQ(list_->sharePopover(), popover);
   ASSERT_TRUE(spinUntil([&] { return !alertTitles().empty(); }));
-  testsupport::spinFor(std::chrono::milliseconds(100));  // room for a second alert, were one coming
+  // The post's job ended and every request and worker it set going reported: a second alert would be
+  // up by now.
+  ASSERT_TRUE(spinUntil([] { return seen(SendBlogOperationQueue::sharedInstance().operationCount()) == 0; }));
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));
   EXPECT_EQ(alertTitles(), std::vector<std::string>{kSinaRefusal});
   ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
   ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*kit::AlertView::visibleAlerts()[0], "确定")));

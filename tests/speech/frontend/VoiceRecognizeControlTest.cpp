@@ -210,7 +210,9 @@ TEST_F(VoiceRecognizeControlTest, NoNetworkShowsTheErrorAndReportsOnlyAfterItsCa
   EXPECT_EQ(
       kit::simulate::compareWithFile(dialog_->dumpTree(), expectedPath("speech/frontend/expected/dialog_finish.txt")),
       "");
-  testsupport::spinFor(50ms);  // the delegate hears nothing yet
+  // Every thread of the recognizer returned and what it queued for the main loop ran: an end told
+  // without the user would be heard by now.
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));
   EXPECT_TRUE(host_->events.all().empty()) << "the delegate waits for the user";
   EXPECT_FALSE(dialog_->start()) << "the waiting error view keeps the dialog busy";
 

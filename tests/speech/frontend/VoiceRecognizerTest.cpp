@@ -205,7 +205,9 @@ TEST_F(VoiceRecognizerTest, ResultsArrivingAfterACancelAreDropped) {
   recognizer_->cancel();
   ASSERT_TRUE(waitFor("end 0"));
   Engine::get().holdPolls(false);
-  testsupport::spinFor(100ms);  // the late result would be reported within it
+  // The held poll answered and every thread of the recognizer returned, what it queued for the main
+  // loop run: the late result would be reported by now.
+  ASSERT_TRUE(spinUntil(testsupport::appSettled));
   EXPECT_EQ(events(), (std::vector<std::string>{"state 3", "state 3", "state 2", "end 0"}));
 }
 

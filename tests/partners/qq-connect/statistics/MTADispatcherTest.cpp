@@ -108,7 +108,7 @@ TEST_F(MTADispatcherTest, AnUploadEndsAtTheDeadlineAndReadsNoOversizedAnswer) {
     testsupport::SteppedTimeouts timeouts;
     const std::size_t before = standin.requests().count();
     MTADispatcher::getInstance().send({R"({"a":1})"}, [answer](bool sent) { *answer = sent ? 1 : 0; });
-    ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(standin.requests().count()) > before; }));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(standin.requests().count()) == before + 1; }));
     const auto stepped = timeouts.stepUntil([&] { return answer->load() >= 0; }, 1s, 40);
     ASSERT_TRUE(stepped) << "the upload was still connected after 40 s";
     EXPECT_GE(*stepped, 5s);
