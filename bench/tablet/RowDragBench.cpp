@@ -16,19 +16,21 @@
 //
 // A shared machine's speed drifts by more than the difference between the two, so the drags come
 // in pairs, one of each, taking turns at going first; the window dragged is raised first. Each
-// drag goes the other way from the last of its side (leftward from the row's start, then back), the
-// mouse rests 150 ms before its release (no flick), and the next drag waits until the window has
-// drawn no frame for 300 ms (the app's row settles on a page). The run prints, for each side, the
-// medians a frame over the pairs, and the median ratio of ours to the bare row with its range: of
-// the program's CPU, of the program's and the server's together, and of the wall time. A run that
-// cannot give a figure fails.
+// drag goes the other way from the last of its side (leftward from the row's start, then back; the
+// app's row pages, so after a drag of less than half its width it springs back to its start and the
+// next goes leftward again), the mouse rests 150 ms before its release (no flick), and the next drag
+// waits until the window has drawn no frame for 300 ms (the app's row settles on a page). The run
+// prints, for each side, the medians a frame over the pairs, and the median ratio of ours to the
+// bare row with its range: of the program's CPU, of the program's and the server's together, and of
+// the wall time. A run that cannot give a figure fails.
 //
 //   xvfb-run -a -s '-screen 0 1280x1024x24' bench/tablet/lumora_bench_row_drag [--pairs=15] [--moves=60]
-//       [--offline] [--wrap-ours='valgrind --tool=callgrind']
+//       [--offline] [--wrap-ours='valgrind --tool=callgrind'] [--wrap-bare='valgrind --tool=callgrind']
 // --offline starts the app with no network: its home shows the cached list, with the strip that
 // tells the refresh failed over the row's top. --wrap-ours starts the app's probe under a command
 // (its words split at spaces): a profiler; under callgrind its counts are zeroed before each drag's
 // counted moves and dumped after them (callgrind_control), so each dump holds those moves alone.
+// --wrap-bare does the same for the bare row, whose counts are the yardstick for ours.
 
 #include <dirent.h>
 #include <poll.h>
@@ -69,6 +71,7 @@ struct Options {
   int pairs = 15;
   int moves = 60;  // counted moves of a drag
   std::vector<std::string> wrapOurs;
+  std::vector<std::string> wrapBare;
   bool offline = false;
 };
 
@@ -174,6 +177,8 @@ struct Program {
   int x = 0, y = 0, width = 0, height = 0;              // the window on the root
   int rowX = 0, rowY = 0, rowWidth = 0, rowHeight = 0;  // the row in the window
   bool leftward = true;                                 // the way its next drag goes
+  // Its row pages: let go still, it settles on the page nearest where it lies.
+  bool pages = false;
   bool underCallgrind = false;
 };
 
@@ -288,7 +293,10 @@ std::optional<DragCost> drag(const Display& d, Program& p, const Options& option
   usleep(kRestMs * 1000);
   d.fake(XCB_BUTTON_RELEASE, 1, x, y);
   waitUntilStill(p);
-  p.leftward = !p.leftward;
+  // A paging row dragged less than half its width springs back to the page the drag began on: a
+  // drag the other way would pull it past its start, where it follows the mouse at half speed, by
+  // half pixels, and is drawn afresh each frame, which is no scroll at all.
+  if (!p.pages || travel * 2 >= p.rowWidth) p.leftward = !p.leftward;
   return cost;
 }
 
@@ -340,14 +348,18 @@ int run(const Options& options) {
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   std::printf("Load average at the start: %s (%ld processors)\n", loadAverage().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
   Program ours{"tablet row"}, bare{"bare QScrollArea"};
+  ours.pages = true;
   std::vector<std::string> oursCommand = options.wrapOurs;
   oursCommand.push_back(LUMORA_ROW_DRAG_PROBE);
   ours.underCallgrind = std::find(oursCommand.begin(), oursCommand.end(), "--tool=callgrind") != oursCommand.end();
   bool ok = start(ours, oursCommand) && waitReady(ours);
-  ok = ok &&
-       start(bare, {LUMORA_BARE_ROW, std::to_string(ours.width), std::to_string(ours.height), std::to_string(ours.rowX),
-                    std::to_string(ours.rowY), std::to_string(ours.rowWidth), std::to_string(ours.rowHeight)}) &&
-       waitReady(bare);
+  std::vector<std::string> bareCommand = options.wrapBare;
+  for (const std::string& word : {std::string(LUMORA_BARE_ROW), std::to_string(ours.width), std::to_string(ours.height),
+                                  std::to_string(ours.rowX), std::to_string(ours.rowY), std::to_string(ours.rowWidth),
+                                  std::to_string(ours.rowHeight)})
+    bareCommand.push_back(word);
+  bare.underCallgrind = std::find(bareCommand.begin(), bareCommand.end(), "--tool=callgrind") != bareCommand.end();
+  ok = ok && start(bare, bareCommand) && waitReady(bare);
   std::vector<DragCost> oursDrags, bareDrags;
   std::vector<double> cpuRatios, withServerRatios, wallRatios;
   for (int pair = 0; ok && pair < options.pairs; ++pair) {
@@ -398,11 +410,14 @@ int main(int argc, char** argv) {
       options.moves = std::max(1, *moves);
     } else if (arg == "--offline") {
       options.offline = true;
-    } else if (arg.rfind("--wrap-ours=", 0) == 0) {
+    } else if (arg.rfind("--wrap-ours=", 0) == 0 || arg.rfind("--wrap-bare=", 0) == 0) {
       std::istringstream words(arg.substr(12));
-      for (std::string word; words >> word;) options.wrapOurs.push_back(word);
+      auto& wrap = arg.rfind("--wrap-ours=", 0) == 0 ? options.wrapOurs : options.wrapBare;
+      for (std::string word; words >> word;) wrap.push_back(word);
     } else {
-      std::fprintf(stderr, "usage: %s [--pairs=N] [--moves=N] [--offline] [--wrap-ours=COMMAND]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--pairs=N] [--moves=N] [--offline] [--wrap-ours=COMMAND] [--wrap-bare=COMMAND]\n",
+                   argv[0]);
       return 2;
     }
   }

@@ -1,5 +1,8 @@
 #include "kit/ui/ContentMove.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <typeinfo>
 
 #include "kit/ui/Application.h"
@@ -30,6 +33,22 @@ bool drawsInto(const View& v, const Rect& area) {
   for (const auto& child : v.subviews())
     if (drawsInto(*child, area)) return true;
   return false;
+}
+
+// Where `v`, and what it holds, may draw (window points), or nothing when that cannot be told (a
+// turned view draws where its turn takes it).
+std::optional<Rect> drawnBounds(const View& v) {
+  if (!v.transform().isIdentity()) return std::nullopt;
+  Rect r = v.convertRectTo(v.bounds(), nullptr).insetBy(-kOverhang, -kOverhang);
+  if (v.clipsToBounds()) return r;
+  for (const auto& child : v.subviews()) {
+    if (!shows(*child)) continue;
+    const auto c = drawnBounds(*child);
+    if (!c) return std::nullopt;
+    const double x0 = std::min(r.minX(), c->minX()), y0 = std::min(r.minY(), c->minY());
+    r = {x0, y0, std::max(r.maxX(), c->maxX()) - x0, std::max(r.maxY(), c->maxY()) - y0};
+  }
+  return r;
 }
 
 // Whether a sibling of `v` drawn over it (`over`) or under it reaches into `area`.
@@ -78,7 +97,71 @@ bool coveredOnScreen(const Window& window, const Rect& screenArea) {
   return app && !app->isStatusBarHidden() && app->statusBarFrame().intersects(screenArea);
 }
 
+// `screenArea` (screen points) in window points, and back.
+Rect inWindow(const Window& window, const Rect& screenArea) {
+  const Rect w = window.frame();
+  return screenArea.offsetBy(window.bounds().x() - w.x(), window.bounds().y() - w.y());
+}
+Rect onScreen(const Window& window, const Rect& windowArea) {
+  const Rect w = window.frame();
+  return windowArea.offsetBy(w.x() - window.bounds().x(), w.y() - window.bounds().y());
+}
+
 }  // namespace
+
+std::optional<BandOver> bandDrawnOver(const View& view, const Rect& screenArea) {
+  const Window* window = view.window();
+  if (!window) return std::nullopt;
+  const Rect area = inWindow(*window, screenArea);
+  // What the siblings drawn over the content, and over the views holding it, may draw there, and
+  // the rows that one of them, plain and opaque across the area's width, hides whole.
+  std::optional<Rect> over;
+  std::optional<Rect> hides;
+  for (const View* v = &view; v && v->superview(); v = v->superview()) {
+    bool pastV = false;
+    for (const auto& sibling : v->superview()->subviews()) {
+      if (sibling.get() == v) {
+        pastV = true;
+        continue;
+      }
+      if (!pastV || !drawsInto(*sibling, area)) continue;
+      const auto drawn = drawnBounds(*sibling);
+      if (!drawn) return std::nullopt;
+      const Rect r = drawn->intersected(area);
+      if (!over) {
+        over = r;
+      } else {
+        const double x0 = std::min(over->minX(), r.minX()), y0 = std::min(over->minY(), r.minY());
+        over = Rect{x0, y0, std::max(over->maxX(), r.maxX()) - x0, std::max(over->maxY(), r.maxY()) - y0};
+      }
+      const Rect frame = sibling->convertRectTo(sibling->bounds(), nullptr);
+      if (drawsOnlyItsColour(*sibling) && sibling->backgroundColor().a >= 1 && sibling->alpha() >= 1 &&
+          frame.minX() <= area.minX() && frame.maxX() >= area.maxX()) {
+        // Its whole rows alone: a row it covers in part blends its edge with what lies under it.
+        const double top = std::ceil(frame.minY()), bottom = std::floor(frame.maxY());
+        if (bottom > top && (!hides || bottom - top > hides->height()))
+          hides = Rect{area.x(), top, area.width(), bottom - top};
+      }
+    }
+  }
+  if (!over || over->isEmpty() || over->minX() > area.minX() || over->maxX() < area.maxX()) return std::nullopt;
+  // Across the whole width, from the top edge or down to the bottom one, leaving some of the area.
+  Rect band;
+  if (over->minY() <= area.minY() && over->maxY() < area.maxY())
+    band = {area.x(), area.y(), area.width(), over->maxY() - area.y()};
+  else if (over->maxY() >= area.maxY() && over->minY() > area.minY())
+    band = {area.x(), over->minY(), area.width(), area.maxY() - over->minY()};
+  else
+    return std::nullopt;
+  BandOver result{onScreen(*window, band), {onScreen(*window, band), Rect{}}};
+  if (hides && hides->minY() < band.maxY() && hides->maxY() > band.minY()) {
+    result.drawnAgain[0] =
+        onScreen(*window, {band.x(), band.y(), band.width(), std::max(0.0, hides->minY() - band.y())});
+    result.drawnAgain[1] =
+        onScreen(*window, {band.x(), hides->maxY(), band.width(), std::max(0.0, band.maxY() - hides->maxY())});
+  }
+  return result;
+}
 
 bool contentMovesAsPixels(const View& view, const Rect& screenArea) {
   if (!view.clipsToBounds() || view.cornerRadius() > 0 || view.borderWidth() > 0 || hasPatternOrMask(view))

@@ -3,8 +3,10 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <typeinfo>
 
 #include "kit/ui/Animator.h"
@@ -404,6 +406,26 @@ RedrawArea redrawAreaOf(const View& view) {
   return {true, false, area};
 }
 
+// A strip drawn over a scroll's top or bottom edge (a notice across it) keeps its content from
+// moving as pixels there alone: the rest of the area moves, and the band is drawn again, but for
+// the rows an opaque strip hides, whose pixels the move does not change.
+struct SplitMove {
+  Rect drawnAgain[2];
+  Rect moved;
+};
+std::optional<SplitMove> movingBelowOrAbove(const View& view, const Rect& area) {
+  const auto over = ui::bandDrawnOver(view, area);
+  if (!over) return std::nullopt;
+  const Rect& band = over->band;
+  // A pixel apart from the pixels the band's redraw asks for (a pixel past its edge): a region of
+  // one rectangle, and no redraw touching the strip that comes into view.
+  const double top = band.minY() <= area.minY() ? std::ceil(band.maxY()) + 1 : area.minY();
+  const double bottom = band.minY() <= area.minY() ? area.maxY() : std::floor(band.minY()) - 1;
+  const Rect rest{area.x(), top, area.width(), bottom - top};
+  if (rest.isEmpty() || !ui::contentMovesAsPixels(view, rest)) return std::nullopt;
+  return SplitMove{{over->drawnAgain[0], over->drawnAgain[1]}, rest};
+}
+
 // The content moved within the view: what shows of it is in the view's area (it clips) or in its
 // nearest clipping ancestor's. Where the content is all that shows there, its pixels move and only
 // the strip that came into view is drawn; else the area is drawn again, not the whole screen.
@@ -414,8 +436,15 @@ void redrawMovedContent(const View& view, Point shift) {
     ui::requestRedraw();
   else if (ui::contentMovesAsPixels(view, area.onScreen))
     ui::moveScreenArea(area.onScreen, shift);
-  else
+  else if (const auto band = movingBelowOrAbove(view, area.onScreen)) {
+    // The band first: a redraw asked for after the move would have the strip that came into view
+    // beside the band drawn in the paint, waiting for the move.
+    for (const Rect& part : band->drawnAgain)
+      if (!part.isEmpty()) ui::requestRedraw(part);
+    ui::moveScreenArea(band->moved, shift);
+  } else {
     ui::requestRedraw(area.onScreen);
+  }
 }
 }  // namespace
 

@@ -230,6 +230,52 @@ TEST_F(ScreenScrollTest, AScrollDrawsOnlyTheStripThatCameIntoView) {
   EXPECT_EQ(rowsThatDiffer(), "");
 }
 
+// A view over the row keeps its pixels from moving where it may draw alone: a strip across the
+// row's whole width at its top or bottom edge (a notice over a row) has the rest of the row move, so
+// a card's middle away from the strip is not drawn again, and an opaque one is not drawn again
+// either, for the move changes nothing it hides; a view lying otherwise over the row has the whole
+// row drawn again. Either way the display shows what drawing afresh shows.
+TEST_F(ScreenScrollTest, AStripOverTheRowsEdgeLeavesTheRestToMove) {
+  const Color seeThrough = Color::rgb(255, 255, 255, 0.6), opaque = Color::rgb(250, 250, 250);
+  const struct {
+    const char* what;
+    Rect frame;  // in the page, over the row (0, 100.5, 300 x 200)
+    Color ground;
+    bool middleDrawnAgain, stripDrawnAgain;
+  } cases[] = {
+      {"a see-through strip across the row's top", {0, 100.5, 300, 30}, seeThrough, false, true},
+      {"an opaque strip across its top, off the pixel grid", {0, 100.5, 300, 30}, opaque, false, false},
+      {"an opaque strip across its bottom, past its ends", {-10, 275, 320, 40}, opaque, false, false},
+      {"a see-through strip across its bottom", {0, 270.5, 300, 30}, seeThrough, false, true},
+      {"a strip across its top but not its whole width", {0, 100.5, 200, 30}, opaque, true, true},
+      {"a mark over its middle", {100, 150, 40, 40}, seeThrough, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto over = std::make_shared<View>(c.frame);
+    over->setBackgroundColor(c.ground);
+    auto label = std::make_shared<Label>(Rect{4, 4, c.frame.width() - 8, 22});
+    label->setText("无法刷新 点此重试");
+    over->addSubview(label);
+    // Farther from the strip's edges than the margin a redraw takes in.
+    auto part = std::make_shared<CountedView>(Rect{2, 12, 10, 6});
+    part->setBackgroundColor(Color::rgb(200, 40, 40));
+    over->addSubview(part);
+    ASSERT_TRUE(paintedAfter([&] { page_->addSubview(over); }));
+    const int middleDraws = middles_[0]->draws, stripDraws = part->draws;
+    ASSERT_TRUE(paintedAfter([&] { row_->setContentOffset({10, 0}); }));
+    EXPECT_EQ(middles_[0]->draws > middleDraws, c.middleDrawnAgain);
+    EXPECT_EQ(part->draws > stripDraws, c.stripDrawnAgain);
+    EXPECT_EQ(rowsThatDiffer(), "");
+    ASSERT_TRUE(paintedAfter([&] { row_->setContentOffset({23, 0}); }));
+    EXPECT_EQ(rowsThatDiffer(), "");
+    ASSERT_TRUE(paintedAfter([&] {
+      over->removeFromSuperview();
+      row_->setContentOffset({0, 0});
+    }));
+  }
+}
+
 // Rounded, bordered cards on whole pixels, with parts edge to edge at their tops and bottoms that
 // their corners cut: a strip that comes into view across a card's middle, its edge or its corners
 // shows the card as drawing it afresh does, corners, cut parts and border in their place.

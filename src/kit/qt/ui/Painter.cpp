@@ -154,10 +154,25 @@ bool mayFillAsBlocks(const QPainter& p, const QRectF& onDevice, bool clippedToCu
   return rowsDrawn >= kFewestRows;
 }
 
+// What of `r` (painter space) can land in the part of the device being drawn again, a pixel
+// around it kept: Qt's rasterizer walks every row of a fill however few of them its clip leaves (a
+// card's side, 600 rows, in a strip of 50 across the card's top). Cut on whole pixels outside that
+// part, each pixel in it is covered as before.
+QRectF withinRedrawn(const QPainter& p, const QRectF& r) {
+  const RedrawnArea& area = redrawnArea();
+  const QTransform& t = p.transform();
+  if (area.painter != &p || t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return r;
+  const QRectF onDevice = t.mapRect(r);
+  const QRectF around = QRectF(area.onDevice).adjusted(-1, -1, 1, 1);
+  if (around.contains(onDevice)) return r;
+  return t.inverted().mapRect(onDevice & around);
+}
+
 }  // namespace
 
-void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color, bool clippedToCurve) {
-  if (outsideRedrawn(p, r)) return;
+void fillSolidRect(QPainter& p, const QRectF& whole, const QColor& color, bool clippedToCurve) {
+  if (outsideRedrawn(p, whole)) return;
+  const QRectF r = withinRedrawn(p, whole);
   const QRectF onDevice = p.transform().mapRect(r);
   if (!onPixelGrid(onDevice) || !mayFillAsBlocks(p, onDevice, clippedToCurve)) return p.fillRect(r, color);
   // Every pixel it touches it covers whole: without antialiasing the same pixels, filled as spans.

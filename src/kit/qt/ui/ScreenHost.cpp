@@ -358,6 +358,11 @@ void ScreenHost::paintEvent(QPaintEvent* e) {
     const QRegion rest = stripAhead().leftToDraw(e->region());
     if (!rest.isEmpty()) {
       p.save();
+      // What the strip drawn ahead leaves, alone: one rectangle (a band redrawn beside the strip) is
+      // filled and copied into at Qt's fastest, where the paint's region of two would send every fill
+      // through spans, and those of many rows through Qt's thread pool. The strip is copied over
+      // whatever is drawn in it.
+      if (rest != e->region()) p.setClipRegion(rest);
       renderScreen(p, &rest);
       p.restore();
     }

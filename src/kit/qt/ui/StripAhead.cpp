@@ -57,9 +57,14 @@ QRegion StripAhead::leftToDraw(const QRegion& region) {
 void StripAhead::putInto(QPainter& painter) {
   const QRect strip = std::exchange(strip_, QRect());
   if (strip.isEmpty()) return;
+  // Clipped to the strip, which the paint's region holds whole: where that region is more than one
+  // rectangle (a band redrawn beside the strip), Qt would otherwise blend the strip's rows as spans
+  // through its thread pool rather than copy them.
+  painter.save();
+  painter.setClipRect(strip);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(strip.topLeft(), picture_);
-  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.restore();
 }
 
 }  // namespace kit::ui
