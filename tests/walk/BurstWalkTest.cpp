@@ -392,16 +392,25 @@ class BurstWalkTest : public BurstWalkFixture {
     return presses.seen;
   }
 
-  // One run of a retry row: a fresh start whose list fails its first load, the row reached, clicked
-  // once or twice, and what it left once the app is still.
+  // One run of a retry row: a fresh start whose list's loads fail (from the launch, or once the
+  // row's `loaded` route has shown the list), the row reached, clicked once or twice, and what it
+  // left once the app is still.
   std::optional<Outcome> runRetry(const walk::burst::RetryRow& row, bool twice) {
     standins::Misbehaviours& faults = misbehaviourAt(row.service);
+    const standins::Misbehaviour failing{.fault = standins::Fault::Status, .match = row.request, .times = -1};
     startFresh([&] {
       if (row.seed) row.seed();
       faults.clear();
-      faults.add({.fault = standins::Fault::Status, .match = row.request, .times = -1});
+      if (!row.loaded) faults.add(failing);
     });
     walk::Walker w(*delegate->window());
+    if (row.loaded) {
+      if (!row.loaded(w)) {
+        for (const auto& f : w.failures()) ADD_FAILURE() << row.name << ": " << f;
+        return std::nullopt;
+      }
+      faults.add(failing);
+    }
     const std::optional<walk::burst::Target> target = row.reach(w);
     // The list's loads fail until the row is reached (a page made beside it loads too), then answer.
     faults.clear();
@@ -420,9 +429,10 @@ class BurstWalkTest : public BurstWalkFixture {
   }
 
   void walkRetryRows(const std::vector<walk::burst::RetryRow>& rows) {
-    // A desktop set to a slow double click, as some users set theirs: the retry's answer, however long
-    // it takes to lay out on a loaded machine, comes within the interval, and the rows clicked 400 ms
-    // apart are a double click.
+    // A desktop set to a slow double click, as some users set theirs: a retry's answer that a loaded
+    // machine lays out slowly (the mention picker's, rebuilt on a worker, came 290-620 ms after the
+    // first click) still comes within the interval, and the rows clicked 400 ms apart are a double
+    // click.
     const LongerDoubleClick slow(std::chrono::milliseconds(1200));
     const Burst twice{"2, answered between", 2, 100};
     std::string table;

@@ -44,6 +44,7 @@
 #include "ui/ChefUserViewController.h"
 #include "ui/CookbookListViewController.h"
 #include "ui/MainCookView.h"
+#include "ui/MoreTableCell.h"
 #include "ui/CommunitySignIn.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
@@ -406,10 +407,49 @@ std::optional<Target> listRetryRow(Walker& w) {
                   kit::Point{grid.gridX.front() + grid.gridSize / 2, grid.gridY + grid.gridSize / 2});
 }
 
+// A recipe list pulled down past its header's trigger, as a finger does: its refresh fails, and the
+// strip that says so lies over the first row of recipes; clicked near its foot over the first
+// recipe, where the recipe's picture lies once the strip has given the list's own header back.
+std::optional<Target> refreshStrip(Walker& w, CookbookListViewController* list) {
+  if (!list || !w.drag(list->tableView(), 0, 200, "the list")) return std::nullopt;
+  kit::View* strip = w.waitToSee(Find::byText(ui::kRefreshFailedText).in(list->tableView()));
+  if (!strip || !w.waitForStill("the refresh's strip")) return std::nullopt;
+  const auto& grid = CookbookListViewController::gridLayout();
+  return targetAt(w, strip, "the refresh's strip",
+                  kit::Point{grid.gridX.front() + grid.gridSize / 2, ui::kRefreshFailedHeight - 4});
+}
+
+// A recipe list dragged up past its end, as a finger does, until its next page has failed: the more
+// row that says so, at rest; clicked where the next page's first recipe comes.
+std::optional<Target> moreRow(Walker& w, CookbookListViewController* list) {
+  kit::View* row = nullptr;
+  for (int pull = 0; list && pull < 4 && !row; ++pull) {
+    if (!w.drag(list->tableView(), 0, -400, "the list")) return std::nullopt;
+    w.waitFor("the next page's end", [&] { return !list->isLoadingMore(); });
+    row = w.find(Find::byText(MoreTableCell::kLoadFailedTitle).in(list->tableView()));
+  }
+  if (!row) {
+    w.fail("the list's more row never said its page failed");
+    return std::nullopt;
+  }
+  if (!w.waitForStill("the more row")) return std::nullopt;
+  const auto& grid = CookbookListViewController::gridLayout();
+  return targetAt(w, row, "the more row", kit::Point{grid.gridX.front() + grid.gridSize / 2, grid.moreRowHeight / 2});
+}
+
 // The tablet's tab `index` opened by its button in the bar, from the tablet's home.
 bool toTabletTab(Walker& w, std::size_t index, const std::string& what) {
   auto* shell = toTabletHome(w) ? dynamic_cast<LeveyTabBarController*>(w.window().rootViewController()) : nullptr;
   return shell && shell->tabBar().buttons().size() > index && w.tap(*shell->tabBar().buttons()[index], what);
+}
+
+// The tablet's results for a typed word, opened.
+bool toTabletSearchResults(Walker& w) {
+  auto* search = toTabletTab(w, 2, "搜索's tab") ? w.waitForScreen<SearchViewController_ipad>("搜索") : nullptr;
+  if (!search || !w.tap(search->searchBar(), "the search field")) return false;
+  w.type("鸡");
+  w.pressReturn();
+  return w.waitForScreen<SearchCookListViewController>("the results") != nullptr;
 }
 
 // A recipe list answered: its recipes in, none loading.
@@ -417,8 +457,13 @@ bool listAnswered(const CookbookListViewController* list) {
   return list && !list->items().empty() && !list->isLoadingNew();
 }
 
+// The refresh answered: the list in again and the strip gone.
+bool refreshAnswered(Walker& w, CookbookListViewController* list) {
+  return listAnswered(list) && !w.shows(Find::byText(ui::kRefreshFailedText).in(list->tableView()));
+}
+
 // The page of 分类 on show: the first (全部), where it opens.
-const ChefCookListViewController* categoryPage(Walker& w) {
+ChefCookListViewController* categoryPage(Walker& w) {
   auto* screen = w.topAs<ChefCookbookViewController>();
   return screen && !screen->viewControllers().empty() ? screen->viewControllers().front().get() : nullptr;
 }
@@ -472,14 +517,21 @@ std::vector<RetryRow> tabletRetryRows() {
        },
        [](Walker& w) { return listAnswered(categoryPage(w)); }, Service::Recipe, 400},
       {"results' failed first page (tablet)", "get_cookbook_list_by_keyword",
-       [](Walker& w) -> std::optional<Target> {
-         auto* search = toTabletTab(w, 2, "搜索's tab") ? w.waitForScreen<SearchViewController_ipad>("搜索") : nullptr;
-         if (!search || !w.tap(search->searchBar(), "the search field")) return std::nullopt;
-         w.type("鸡");
-         w.pressReturn();
-         return w.waitForScreen<SearchCookListViewController>("the results") ? listRetryRow(w) : std::nullopt;
-       },
+       [](Walker& w) { return toTabletSearchResults(w) ? listRetryRow(w) : std::nullopt; },
        [](Walker& w) { return listAnswered(w.topAs<SearchCookListViewController>()); }, Service::Recipe, 400},
+      {"results' failed refresh strip (tablet)",
+       "get_cookbook_list_by_keyword",
+       [](Walker& w) { return refreshStrip(w, w.topAs<SearchCookListViewController>()); },
+       [](Walker& w) { return refreshAnswered(w, w.topAs<SearchCookListViewController>()); },
+       Service::Recipe,
+       400,
+       {},
+       [](Walker& w) {
+         if (!toTabletSearchResults(w)) return false;
+         auto* results = w.topAs<SearchCookListViewController>();
+         return results && w.waitFor("the results fill in", [&] { return listAnswered(results); }) &&
+                w.waitForStill("the results");
+       }},
       {"author page's failed first page (tablet)", "get_cookbook_by_uid",
        [](Walker& w) -> std::optional<Target> {
          auto* home = toTabletHome(w) ? w.topAs<MainViewController_iPad>() : nullptr;
@@ -541,6 +593,34 @@ std::vector<RetryRow> phoneRetryRows(const std::function<void()>& bindSina) {
          return w.waitForScreen<SearchCookListViewController>("the results") ? listRetryRow(w) : std::nullopt;
        },
        [](Walker& w) { return listAnswered(w.topAs<SearchCookListViewController>()); }, Service::Recipe, 400},
+      {"results' failed refresh strip",
+       "get_cookbook_list_by_keyword",
+       [](Walker& w) { return refreshStrip(w, w.topAs<SearchCookListViewController>()); },
+       [](Walker& w) { return refreshAnswered(w, w.topAs<SearchCookListViewController>()); },
+       Service::Recipe,
+       400,
+       {},
+       toSearchResults},
+      {"results' failed more row",
+       "get_cookbook_list_by_keyword",
+       [](Walker& w) { return moreRow(w, w.topAs<SearchCookListViewController>()); },
+       [](Walker& w) {
+         auto* results = w.topAs<SearchCookListViewController>();
+         return results && !results->isLoadingMore() &&
+                results->items().size() > static_cast<std::size_t>(CookbookListViewController::gridLayout().pageSize);
+       },
+       Service::Recipe,
+       400,
+       {},
+       toSearchResults},
+      {"分类's failed refresh strip",
+       "get_cookbook_by_chef",
+       [](Walker& w) { return refreshStrip(w, categoryPage(w)); },
+       [](Walker& w) { return refreshAnswered(w, categoryPage(w)); },
+       Service::Recipe,
+       400,
+       {},
+       toCategories},
       {"author page's failed first page", "get_cookbook_by_uid",
        [](Walker& w) -> std::optional<Target> {
          auto* home = toPhoneHome(w) ? w.topAs<MainViewController>() : nullptr;

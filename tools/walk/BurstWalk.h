@@ -83,15 +83,22 @@ struct RetryRow {
   int secondPressMs = 100;
   // Fills the emptied home before the launch (bound accounts); none for a fresh home.
   std::function<void()> seed;
+  // Reaches the list shown before its loads begin to fail (a refresh's row: the list loaded, then
+  // its refresh fails); none when they fail from the launch.
+  std::function<bool(Walker&)> loaded;
 };
 // 搜索's hot keywords (the row clicked where the first keyword comes), the search field's tips, the
 // home's failed first load, and the failed first page of 分类, a word's results and an author's page
-// (each clicked where the first recipe comes); the share screen's mention picker (`bindSina` binds
-// Sina Weibo in the emptied home), its friend list failed, clicked where the first friend comes.
+// (each clicked where the first recipe comes); the strip over a word's results and over 分类 whose
+// refresh failed (clicked over the first recipe); the results' more row whose next page failed
+// (clicked where the next page's first recipe comes); the share screen's mention picker
+// (`bindSina` binds Sina Weibo and Tencent Weibo in the emptied home), its friend list failed,
+// clicked where the first friend comes.
 std::vector<RetryRow> phoneRetryRows(const std::function<void()>& bindSina);
 // The tablet search field's tips (the row fills the list: clicked where the first tip comes), the
-// home's failed first load (clicked where the first card comes), and the failed first page of 分类,
-// a word's results and an author's page (clicked where the first recipe comes).
+// home's failed first load (clicked where the first card comes), the failed first page of 分类, a
+// word's results and an author's page (clicked where the first recipe comes), and the strip over a
+// word's results whose refresh failed.
 std::vector<RetryRow> tabletRetryRows();
 
 // Waits until what a click set going has landed: no chooser holds presses, the app has no request
