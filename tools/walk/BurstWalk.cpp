@@ -10,6 +10,7 @@
 #include "kit/WorkUnderway.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PageControl.h"
 #include "kit/ui/Popover.h"
@@ -437,6 +438,21 @@ std::optional<Target> moreRow(Walker& w, CookbookListViewController* list) {
   return targetAt(w, row, "the more row", kit::Point{grid.gridX.front() + grid.gridSize / 2, grid.moreRowHeight / 2});
 }
 
+// The home's recipes refreshed in vain: the app sent to the background and brought back (as the
+// desktop does when its window is minimised and restored), which refreshes them, and the strip that
+// says the refresh failed over the recipes' top, at rest; clicked where it lies over the first
+// recipe (`x` across it).
+std::optional<Target> homeRefreshStrip(Walker& w, kit::View* strip, double x) {
+  kit::Application* app = kit::Application::shared();
+  if (!strip || !app) return std::nullopt;
+  app->enterBackground();
+  kit::processEvents();
+  app->enterForeground();
+  if (!w.waitFor("the refresh's strip", [&] { return !strip->isHidden(); }) || !w.waitForStill("the refresh's strip"))
+    return std::nullopt;
+  return targetAt(w, strip, "the refresh's strip", kit::Point{x, ui::kRefreshFailedHeight / 2});
+}
+
 // The tablet's tab `index` opened by its button in the bar, from the tablet's home.
 bool toTabletTab(Walker& w, std::size_t index, const std::string& what) {
   auto* shell = toTabletHome(w) ? dynamic_cast<LeveyTabBarController*>(w.window().rootViewController()) : nullptr;
@@ -510,6 +526,21 @@ std::vector<RetryRow> tabletRetryRows() {
          return home && home->numberOfCookItems() > 0;
        },
        Service::Recipe, 400},
+      {"home's failed refresh strip (tablet)",
+       "get_recommend_cookbook",
+       [](Walker& w) -> std::optional<Target> {
+         auto* home = w.topAs<MainViewController_iPad>();
+         return homeRefreshStrip(w, home ? &home->refreshFailedStrip() : nullptr,
+                                 MainViewController_iPad::kMargin + MainViewController_iPad::kCardWidth / 2);
+       },
+       [](Walker& w) {
+         auto* home = w.topAs<MainViewController_iPad>();
+         return home && home->refreshFailedStrip().isHidden() && kit::httpRequestsUnderway() == 0;
+       },
+       Service::Recipe,
+       400,
+       {},
+       toTabletHome},
       {"分类's failed first page (tablet)", "get_cookbook_by_chef",
        [](Walker& w) -> std::optional<Target> {
          if (!toTabletTab(w, 1, "分类's tab")) return std::nullopt;
@@ -578,6 +609,21 @@ std::vector<RetryRow> phoneRetryRows(const std::function<void()>& bindSina) {
          return home && home->numberShown() > 0;
        },
        Service::Recipe, 400},
+      {"home's failed refresh strip",
+       "get_recommend_cookbook",
+       [](Walker& w) -> std::optional<Target> {
+         auto* home = w.topAs<MainViewController>();
+         return homeRefreshStrip(w, home ? &home->refreshFailedStrip() : nullptr,
+                                 home ? home->refreshFailedStrip().bounds().center().x : 0);
+       },
+       [](Walker& w) {
+         auto* home = w.topAs<MainViewController>();
+         return home && home->refreshFailedStrip().isHidden() && kit::httpRequestsUnderway() == 0;
+       },
+       Service::Recipe,
+       400,
+       {},
+       toPhoneHome},
       {"分类's failed first page", "get_cookbook_by_chef",
        [](Walker& w) -> std::optional<Target> {
          if (!toPhoneHome(w) || !w.tap(Find::byText("分类"))) return std::nullopt;

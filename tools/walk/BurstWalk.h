@@ -89,16 +89,16 @@ struct RetryRow {
 };
 // 搜索's hot keywords (the row clicked where the first keyword comes), the search field's tips, the
 // home's failed first load, and the failed first page of 分类, a word's results and an author's page
-// (each clicked where the first recipe comes); the strip over a word's results and over 分类 whose
-// refresh failed (clicked over the first recipe); the results' more row whose next page failed
+// (each clicked where the first recipe comes); the strip over the home, a word's results and 分类
+// whose refresh failed (clicked over the first recipe); the results' more row whose next page failed
 // (clicked where the next page's first recipe comes); the share screen's mention picker
 // (`bindSina` binds Sina Weibo and Tencent Weibo in the emptied home), its friend list failed,
 // clicked where the first friend comes.
 std::vector<RetryRow> phoneRetryRows(const std::function<void()>& bindSina);
 // The tablet search field's tips (the row fills the list: clicked where the first tip comes), the
 // home's failed first load (clicked where the first card comes), the failed first page of 分类, a
-// word's results and an author's page (clicked where the first recipe comes), and the strip over a
-// word's results whose refresh failed.
+// word's results and an author's page (clicked where the first recipe comes), and the strip over the
+// home and a word's results whose refresh failed.
 std::vector<RetryRow> tabletRetryRows();
 
 // Waits until what a click set going has landed: no chooser holds presses, the app has no request
