@@ -99,6 +99,14 @@ void BurstWalkFixture::bindQZoneWithLiveSession() {
   ASSERT_TRUE(store.insert({"qzone", "token", "", "oauth", kOpenId, true, true}));
 }
 
+standins::Misbehaviours& BurstWalkFixture::misbehaviourAt(walk::burst::Service service) {
+  return service == walk::burst::Service::Sina ? sina_->misbehaviour() : standin().misbehaviour();
+}
+
+standins::RequestLog& BurstWalkFixture::requestsAt(walk::burst::Service service) {
+  return service == walk::burst::Service::Sina ? sina_->requests() : standin().requests();
+}
+
 void BurstWalkFixture::restartHome() {
   for (const auto& entry : std::filesystem::directory_iterator(home().path())) std::filesystem::remove_all(entry);
   home().restart();

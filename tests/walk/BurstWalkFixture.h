@@ -14,6 +14,7 @@
 #include "support/QQConnectStandin.h"
 #include "support/SinaStandin.h"
 #include "support/TencentStandin.h"
+#include "walk/BurstWalk.h"
 
 namespace apptest {
 
@@ -35,6 +36,9 @@ class BurstWalkFixture : public AppTest {
   void bindWithLiveTokens();
   // QQ Zone bound as a finished log-in leaves it, with a session the QQ Connect stand-in issued.
   void bindQZoneWithLiveSession();
+  // The faults and the requests of the stand-in a retry row's request goes to.
+  standins::Misbehaviours& misbehaviourAt(walk::burst::Service service);
+  standins::RequestLog& requestsAt(walk::burst::Service service);
 
  private:
   // Every stored trace of the last run gone: the home emptied and the defaults read afresh.

@@ -14,9 +14,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPointF>
+#include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
 
@@ -237,6 +239,22 @@ std::string gaps(const std::vector<PressSeen>& presses) {
   return out;
 }
 
+// The platform's double-click interval set for a while, as a user sets it in the desktop's settings
+// (Qt's double clicks and the kit's bursts both read it), and set back.
+class LongerDoubleClick {
+ public:
+  explicit LongerDoubleClick(std::chrono::milliseconds interval)
+      : before_(QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(static_cast<int>(interval.count()));
+  }
+  ~LongerDoubleClick() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(before_); }
+  LongerDoubleClick(const LongerDoubleClick&) = delete;
+  LongerDoubleClick& operator=(const LongerDoubleClick&) = delete;
+
+ private:
+  int before_;
+};
+
 class BurstWalkTest : public BurstWalkFixture {
  protected:
   // The pointer moved over `at` (the desktop window's points) and clicked as `burst` says, handed to
@@ -337,13 +355,14 @@ class BurstWalkTest : public BurstWalkFixture {
   // A retry row clicked once, or double-clicked with the second press made once the retry's answer
   // lies under the pointer: the retry's request is held at the stand-in until the first click has
   // sent it, then let go, and the second press follows when the answer's rows are laid out there
-  // (at least 100 ms after the first, as a user's double click), stamped when it is made. The
+  // (at least the row's `secondPressMs` after the first), stamped when it is made. The
   // presses as the windows got them; a second press is left out when the answer came too late for
   // one within the interval (the run is then no burst).
   std::vector<PressSeen> clickRetry(walk::Walker& w, kit::Point at, const walk::burst::RetryRow& row, bool twice) {
     const QPointF global = kit::ui::ScreenHost::instance()->mapToGlobal(QPointF(at.x, at.y));
     const auto interval = kit::doubleClickInterval();
-    standin().misbehaviour().add({.fault = standins::Fault::Hold, .match = row.request});
+    standins::Misbehaviours& faults = misbehaviourAt(row.service);
+    faults.add({.fault = standins::Fault::Hold, .match = row.request});
     PressRecorder presses;
     QCoreApplication::instance()->installEventFilter(&presses);
     const std::uint32_t start = walktest::platformNow();
@@ -353,37 +372,48 @@ class BurstWalkTest : public BurstWalkFixture {
     // The retry at the stand-in, held: the first click was taken. Then its answer, let go (again at
     // each look: a release that came between the request's arrival and its hold would be missed),
     // laid out where the row lay, still.
-    const bool sent = testsupport::spinUntil([&] { return standin().requests().inFlight() > 0; }, interval);
+    const bool sent = testsupport::spinUntil([&] { return requestsAt(row.service).inFlight() > 0; }, interval);
     const bool laidOut = sent && testsupport::spinUntil(
                                      [&] {
-                                       standin().misbehaviour().releaseAll();
+                                       faults.releaseAll();
                                        return row.answered(w) && !kit::underPointerAt(at).moving;
                                      },
                                      interval);
     if (twice && laidOut) {
-      const std::uint32_t second = start + 100;
+      const std::uint32_t second = start + static_cast<std::uint32_t>(row.secondPressMs);
       if (!testsupport::spinUntil([&] { return walktest::platformNow() >= second; }, interval))
         ADD_FAILURE() << "the clock did not reach the second press";
       const std::uint32_t pressed = walktest::platformNow();
       walktest::pointerEvent(global, QEvent::MouseButtonPress, Qt::LeftButton, pressed);
       walktest::pointerEvent(global, QEvent::MouseButtonRelease, Qt::LeftButton, pressed + 30);
     }
-    standin().misbehaviour().clear();
+    faults.clear();
     QCoreApplication::instance()->removeEventFilter(&presses);
     return presses.seen;
   }
 
-  // One run of a retry row: a fresh start whose list fails its first load, the row reached, clicked
-  // once or twice, and what it left once the app is still.
+  // One run of a retry row: a fresh start whose list's loads fail (from the launch, or once the
+  // row's `loaded` route has shown the list), the row reached, clicked once or twice, and what it
+  // left once the app is still.
   std::optional<Outcome> runRetry(const walk::burst::RetryRow& row, bool twice) {
-    startFresh([this, &row] {
-      standin().misbehaviour().clear();
-      standin().misbehaviour().add({.fault = standins::Fault::Status, .match = row.request, .times = -1});
+    standins::Misbehaviours& faults = misbehaviourAt(row.service);
+    const standins::Misbehaviour failing{.fault = standins::Fault::Status, .match = row.request, .times = -1};
+    startFresh([&] {
+      if (row.seed) row.seed();
+      faults.clear();
+      if (!row.loaded) faults.add(failing);
     });
     walk::Walker w(*delegate->window());
+    if (row.loaded) {
+      if (!row.loaded(w)) {
+        for (const auto& f : w.failures()) ADD_FAILURE() << row.name << ": " << f;
+        return std::nullopt;
+      }
+      faults.add(failing);
+    }
     const std::optional<walk::burst::Target> target = row.reach(w);
     // The list's loads fail until the row is reached (a page made beside it loads too), then answer.
-    standin().misbehaviour().clear();
+    faults.clear();
     if (!target || !walk::burst::settle(w, [this] { return inFlightAtServices(); })) {
       for (const auto& f : w.failures()) ADD_FAILURE() << row.name << ": " << f;
       return std::nullopt;
@@ -399,6 +429,11 @@ class BurstWalkTest : public BurstWalkFixture {
   }
 
   void walkRetryRows(const std::vector<walk::burst::RetryRow>& rows) {
+    // A desktop set to a slow double click, as some users set theirs: a retry's answer that a loaded
+    // machine lays out slowly (the mention picker's, rebuilt on a worker, came 290-620 ms after the
+    // first click) still comes within the interval, and the rows clicked 400 ms apart are a double
+    // click.
+    const LongerDoubleClick slow(std::chrono::milliseconds(1200));
     const Burst twice{"2, answered between", 2, 100};
     std::string table;
     for (const auto& row : rows) {
@@ -458,7 +493,9 @@ TEST_F(BurstWalkTest, ChangingTabletControlsActOnceForABurst) {
   walkControls(walk::burst::changingTabletControls([this] { bindQZoneWithLiveSession(); }));
 }
 
-TEST_F(BurstWalkTest, PhoneRetryRowsTakeNoSecondClick) { walkRetryRows(walk::burst::phoneRetryRows()); }
+TEST_F(BurstWalkTest, PhoneRetryRowsTakeNoSecondClick) {
+  walkRetryRows(walk::burst::phoneRetryRows([this] { bindWithLiveTokens(); }));
+}
 
 TEST_F(BurstWalkTest, TabletRetryRowsTakeNoSecondClick) {
   application().setOptions({.idiom = kit::Idiom::Tablet});

@@ -10,6 +10,7 @@
 #include "kit/WorkUnderway.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PageControl.h"
 #include "kit/ui/Popover.h"
@@ -33,11 +34,18 @@
 #include "share/atfriends/FriendCacheStore.h"
 #include "share/atfriends/WeiboFriendViewCtl.h"
 #include "store/CookbookDBTools.h"
+#include "tablet/screens/ChefCookbookViewController_ipad.h"
+#include "tablet/screens/ChefUserViewController_ipad.h"
+#include "tablet/screens/MainCookView_iPad.h"
 #include "tablet/screens/MainViewController_iPad.h"
 #include "tablet/screens/SearchViewController_ipad.h"
 #include "tablet/shell/LeveyTabBarController.h"
 #include "ui/ChefCookListViewController.h"
 #include "ui/ChefCookbookViewController.h"
+#include "ui/ChefUserViewController.h"
+#include "ui/CookbookListViewController.h"
+#include "ui/MainCookView.h"
+#include "ui/MoreTableCell.h"
 #include "ui/CommunitySignIn.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
@@ -392,6 +400,98 @@ std::optional<Target> retryRow(Walker& w, const std::string& text, std::optional
   return targetAt(w, row, "the retry row", local);
 }
 
+// A recipe list's failed first page: the row that says so fills the list; where on it the pointer
+// clicks is where the list's first recipe comes once the retry is answered (its picture's middle).
+std::optional<Target> listRetryRow(Walker& w) {
+  const auto& grid = CookbookListViewController::gridLayout();
+  return retryRow(w, CookbookListViewController::kLoadFailedText,
+                  kit::Point{grid.gridX.front() + grid.gridSize / 2, grid.gridY + grid.gridSize / 2});
+}
+
+// A recipe list pulled down past its header's trigger, as a finger does: its refresh fails, and the
+// strip that says so lies over the first row of recipes; clicked near its foot over the first
+// recipe, where the recipe's picture lies once the strip has given the list's own header back.
+std::optional<Target> refreshStrip(Walker& w, CookbookListViewController* list) {
+  if (!list || !w.drag(list->tableView(), 0, 200, "the list")) return std::nullopt;
+  kit::View* strip = w.waitToSee(Find::byText(ui::kRefreshFailedText).in(list->tableView()));
+  if (!strip || !w.waitForStill("the refresh's strip")) return std::nullopt;
+  const auto& grid = CookbookListViewController::gridLayout();
+  return targetAt(w, strip, "the refresh's strip",
+                  kit::Point{grid.gridX.front() + grid.gridSize / 2, ui::kRefreshFailedHeight - 4});
+}
+
+// A recipe list dragged up past its end, as a finger does, until its next page has failed: the more
+// row that says so, at rest; clicked where the next page's first recipe comes.
+std::optional<Target> moreRow(Walker& w, CookbookListViewController* list) {
+  kit::View* row = nullptr;
+  for (int pull = 0; list && pull < 4 && !row; ++pull) {
+    if (!w.drag(list->tableView(), 0, -400, "the list")) return std::nullopt;
+    w.waitFor("the next page's end", [&] { return !list->isLoadingMore(); });
+    row = w.find(Find::byText(MoreTableCell::kLoadFailedTitle).in(list->tableView()));
+  }
+  if (!row) {
+    w.fail("the list's more row never said its page failed");
+    return std::nullopt;
+  }
+  if (!w.waitForStill("the more row")) return std::nullopt;
+  const auto& grid = CookbookListViewController::gridLayout();
+  return targetAt(w, row, "the more row", kit::Point{grid.gridX.front() + grid.gridSize / 2, grid.moreRowHeight / 2});
+}
+
+// The home's recipes refreshed in vain: the app sent to the background and brought back (as the
+// desktop does when its window is minimised and restored), which refreshes them, and the strip that
+// says the refresh failed over the recipes' top, at rest; clicked where it lies over the first
+// recipe (`x` across it).
+std::optional<Target> homeRefreshStrip(Walker& w, kit::View* strip, double x) {
+  kit::Application* app = kit::Application::shared();
+  if (!strip || !app) return std::nullopt;
+  app->enterBackground();
+  kit::processEvents();
+  app->enterForeground();
+  if (!w.waitFor("the refresh's strip", [&] { return !strip->isHidden(); }) || !w.waitForStill("the refresh's strip"))
+    return std::nullopt;
+  return targetAt(w, strip, "the refresh's strip", kit::Point{x, ui::kRefreshFailedHeight / 2});
+}
+
+// The tablet's tab `index` opened by its button in the bar, from the tablet's home.
+bool toTabletTab(Walker& w, std::size_t index, const std::string& what) {
+  auto* shell = toTabletHome(w) ? dynamic_cast<LeveyTabBarController*>(w.window().rootViewController()) : nullptr;
+  return shell && shell->tabBar().buttons().size() > index && w.tap(*shell->tabBar().buttons()[index], what);
+}
+
+// The tablet's results for a typed word, opened.
+bool toTabletSearchResults(Walker& w) {
+  auto* search = toTabletTab(w, 2, "搜索's tab") ? w.waitForScreen<SearchViewController_ipad>("搜索") : nullptr;
+  if (!search || !w.tap(search->searchBar(), "the search field")) return false;
+  w.type("鸡");
+  w.pressReturn();
+  return w.waitForScreen<SearchCookListViewController>("the results") != nullptr;
+}
+
+// A recipe list answered: its recipes in, none loading.
+bool listAnswered(const CookbookListViewController* list) {
+  return list && !list->items().empty() && !list->isLoadingNew();
+}
+
+// The refresh answered: the list in again and the strip gone.
+bool refreshAnswered(Walker& w, CookbookListViewController* list) {
+  return listAnswered(list) && !w.shows(Find::byText(ui::kRefreshFailedText).in(list->tableView()));
+}
+
+// The page of 分类 on show: the first (全部), where it opens.
+ChefCookListViewController* categoryPage(Walker& w) {
+  auto* screen = w.topAs<ChefCookbookViewController>();
+  return screen && !screen->viewControllers().empty() ? screen->viewControllers().front().get() : nullptr;
+}
+
+// The home, phone or tablet, its first load failed: the retry view over its pages or cards (the
+// two say the same).
+std::optional<Target> homeRetryRow(Walker& w, const std::string& stopPrefix, double pageDrag,
+                                   std::optional<kit::Point> local = {}) {
+  if (!firstStart(w, stopPrefix, pageDrag)) return std::nullopt;
+  return retryRow(w, MainViewController::kRetryText, local);
+}
+
 }  // namespace
 
 std::vector<RetryRow> tabletRetryRows() {
@@ -414,10 +514,73 @@ std::vector<RetryRow> tabletRetryRows() {
          auto* search = w.topAs<SearchViewController_ipad>();
          return search && !search->keywordTips().empty();
        }},
+      {"home's failed first load (tablet)", "get_recommend_cookbook",
+       [](Walker& w) {
+         // Clicked where the first card comes: the retry view lies over the row of cards.
+         return homeRetryRow(w, "tablet-", 700,
+                             kit::Point{MainViewController_iPad::kMargin + MainViewController_iPad::kCardWidth / 2,
+                                        MainViewController_iPad::kCardHeight / 2});
+       },
+       [](Walker& w) {
+         auto* home = w.topAs<MainViewController_iPad>();
+         return home && home->numberOfCookItems() > 0;
+       },
+       Service::Recipe, 400},
+      {"home's failed refresh strip (tablet)",
+       "get_recommend_cookbook",
+       [](Walker& w) -> std::optional<Target> {
+         auto* home = w.topAs<MainViewController_iPad>();
+         return homeRefreshStrip(w, home ? &home->refreshFailedStrip() : nullptr,
+                                 MainViewController_iPad::kMargin + MainViewController_iPad::kCardWidth / 2);
+       },
+       [](Walker& w) {
+         auto* home = w.topAs<MainViewController_iPad>();
+         return home && home->refreshFailedStrip().isHidden() && kit::httpRequestsUnderway() == 0;
+       },
+       Service::Recipe,
+       400,
+       {},
+       toTabletHome},
+      {"分类's failed first page (tablet)", "get_cookbook_by_chef",
+       [](Walker& w) -> std::optional<Target> {
+         if (!toTabletTab(w, 1, "分类's tab")) return std::nullopt;
+         return w.waitForScreen<ChefCookbookViewController_ipad>("分类") ? listRetryRow(w) : std::nullopt;
+       },
+       [](Walker& w) { return listAnswered(categoryPage(w)); }, Service::Recipe, 400},
+      {"results' failed first page (tablet)", "get_cookbook_list_by_keyword",
+       [](Walker& w) { return toTabletSearchResults(w) ? listRetryRow(w) : std::nullopt; },
+       [](Walker& w) { return listAnswered(w.topAs<SearchCookListViewController>()); }, Service::Recipe, 400},
+      {"results' failed refresh strip (tablet)",
+       "get_cookbook_list_by_keyword",
+       [](Walker& w) { return refreshStrip(w, w.topAs<SearchCookListViewController>()); },
+       [](Walker& w) { return refreshAnswered(w, w.topAs<SearchCookListViewController>()); },
+       Service::Recipe,
+       400,
+       {},
+       [](Walker& w) {
+         if (!toTabletSearchResults(w)) return false;
+         auto* results = w.topAs<SearchCookListViewController>();
+         return results && w.waitFor("the results fill in", [&] { return listAnswered(results); }) &&
+                w.waitForStill("the results");
+       }},
+      {"author page's failed first page (tablet)", "get_cookbook_by_uid",
+       [](Walker& w) -> std::optional<Target> {
+         auto* home = toTabletHome(w) ? w.topAs<MainViewController_iPad>() : nullptr;
+         MainCookView_iPad* card = home && !home->subjectViews().empty() ? home->subjectViews().front().get() : nullptr;
+         if (!card || !w.tap(card->uBtn(), "the card's author")) return std::nullopt;
+         // The author's page lays its own grid out beside the profile: clicked where its first
+         // recipe comes (24, 24 and 220 square).
+         kit::View* row = w.waitForScreen<ChefUserViewController_ipad>("the author's page")
+                              ? w.waitToSee(Find::byText(CookbookListViewController::kLoadFailedText))
+                              : nullptr;
+         if (!row || !w.waitForStill("the retry row")) return std::nullopt;
+         return targetAt(w, row, "the retry row", kit::Point{24 + 110, 24 + 110});
+       },
+       [](Walker& w) { return listAnswered(w.topAs<ChefUserViewController_ipad>()); }, Service::Recipe, 400},
   };
 }
 
-std::vector<RetryRow> phoneRetryRows() {
+std::vector<RetryRow> phoneRetryRows(const std::function<void()>& bindSina) {
   return {
       {"搜索's hot keywords", "get_cookbook_hotkey",
        [](Walker& w) -> std::optional<Target> {
@@ -439,6 +602,103 @@ std::vector<RetryRow> phoneRetryRows() {
        [](Walker& w) {
          auto* search = w.topAs<SearchViewController>();
          return search && !search->keywordTips().empty();
+       }},
+      {"home's failed first load", "get_recommend_cookbook", [](Walker& w) { return homeRetryRow(w, "", 200); },
+       [](Walker& w) {
+         auto* home = w.topAs<MainViewController>();
+         return home && home->numberShown() > 0;
+       },
+       Service::Recipe, 400},
+      {"home's failed refresh strip",
+       "get_recommend_cookbook",
+       [](Walker& w) -> std::optional<Target> {
+         auto* home = w.topAs<MainViewController>();
+         return homeRefreshStrip(w, home ? &home->refreshFailedStrip() : nullptr,
+                                 home ? home->refreshFailedStrip().bounds().center().x : 0);
+       },
+       [](Walker& w) {
+         auto* home = w.topAs<MainViewController>();
+         return home && home->refreshFailedStrip().isHidden() && kit::httpRequestsUnderway() == 0;
+       },
+       Service::Recipe,
+       400,
+       {},
+       toPhoneHome},
+      {"分类's failed first page", "get_cookbook_by_chef",
+       [](Walker& w) -> std::optional<Target> {
+         if (!toPhoneHome(w) || !w.tap(Find::byText("分类"))) return std::nullopt;
+         return w.waitForScreen<ChefCookbookViewController>("分类") ? listRetryRow(w) : std::nullopt;
+       },
+       [](Walker& w) { return listAnswered(categoryPage(w)); }, Service::Recipe, 400},
+      {"results' failed first page", "get_cookbook_list_by_keyword",
+       [](Walker& w) -> std::optional<Target> {
+         SearchViewController* search = toSearch(w);
+         if (!search || !w.tap(search->searchBar(), "the search field")) return std::nullopt;
+         w.type("鸡");
+         w.pressReturn();
+         return w.waitForScreen<SearchCookListViewController>("the results") ? listRetryRow(w) : std::nullopt;
+       },
+       [](Walker& w) { return listAnswered(w.topAs<SearchCookListViewController>()); }, Service::Recipe, 400},
+      {"results' failed refresh strip",
+       "get_cookbook_list_by_keyword",
+       [](Walker& w) { return refreshStrip(w, w.topAs<SearchCookListViewController>()); },
+       [](Walker& w) { return refreshAnswered(w, w.topAs<SearchCookListViewController>()); },
+       Service::Recipe,
+       400,
+       {},
+       toSearchResults},
+      {"results' failed more row",
+       "get_cookbook_list_by_keyword",
+       [](Walker& w) { return moreRow(w, w.topAs<SearchCookListViewController>()); },
+       [](Walker& w) {
+         auto* results = w.topAs<SearchCookListViewController>();
+         return results && !results->isLoadingMore() &&
+                results->items().size() > static_cast<std::size_t>(CookbookListViewController::gridLayout().pageSize);
+       },
+       Service::Recipe,
+       400,
+       {},
+       toSearchResults},
+      {"分类's failed refresh strip",
+       "get_cookbook_by_chef",
+       [](Walker& w) { return refreshStrip(w, categoryPage(w)); },
+       [](Walker& w) { return refreshAnswered(w, categoryPage(w)); },
+       Service::Recipe,
+       400,
+       {},
+       toCategories},
+      {"author page's failed first page", "get_cookbook_by_uid",
+       [](Walker& w) -> std::optional<Target> {
+         auto* home = toPhoneHome(w) ? w.topAs<MainViewController>() : nullptr;
+         kit::View* author = home ? w.find(Find::byClass("MainCookView")) : nullptr;
+         auto* page = dynamic_cast<MainCookView*>(author);
+         if (!page || !w.tap(page->uBtn(), "the recipe's author")) return std::nullopt;
+         return w.waitForScreen<ChefUserViewController>("the author's page") ? listRetryRow(w) : std::nullopt;
+       },
+       [](Walker& w) { return listAnswered(w.topAs<ChefUserViewController>()); }, Service::Recipe, 400},
+      {"mention picker's failed friend list", "friendships/friends.json",
+       [](Walker& w) -> std::optional<Target> {
+         // The share screen fetches the friends when it opens and the picker again when it shows:
+         // both fail. The picker opens on the friends mentioned before (none in a fresh home); the
+         // followed tab lists every friend once the retry brings them.
+         if (!toListShare(w) || !w.tap(Find::byPicture("atfriends.png"))) return std::nullopt;
+         if (!w.waitForScreen<WeiboFriendViewCtl>("the mention picker") || !w.tap(Find::byText("关注的人")))
+           return std::nullopt;
+         // Clicked where the first friend comes: under the first letter's header (30 high), rows 50 high.
+         kit::View* row = w.waitToSee(Find::byText(WeiboFriendViewCtl::kLoadFailedText));
+         if (!row || !w.waitForStill("the retry row")) return std::nullopt;
+         return targetAt(w, row, "the retry row", kit::Point{row->bounds().center().x, 30 + 25});
+       },
+       [](Walker& w) {
+         auto* picker = w.topAs<WeiboFriendViewCtl>();
+         if (!picker || picker->isRecentMode()) return false;
+         const auto sina = picker->allKeys().find("sina");
+         return sina != picker->allKeys().end() && !sina->second.empty();
+       },
+       Service::Sina, 100,
+       [bindSina] {
+         putTwoRecipesOnTheList();
+         bindSina();
        }},
   };
 }

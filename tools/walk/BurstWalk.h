@@ -59,6 +59,9 @@ std::vector<Control> changingPhoneControls();
 // what the delete leaves under the pointer is the managed grid).
 std::vector<Control> changingTabletControls(const std::function<void()>& bindQZone);
 
+// The stand-in a retry row's request goes to.
+enum class Service { Recipe, Sina };
+
 // A list's retry row: the list's first load failed (the stand-in made it fail before the launch),
 // and the row that says so lies under the pointer. The test holds the retry's answer at the stand-in
 // until the first click of a double click has been taken, then lets it go: the second click comes
@@ -72,10 +75,30 @@ struct RetryRow {
   std::function<std::optional<Target>(Walker&)> reach;
   // Whether the retry's answer is laid out where the row lay: the new rows under the pointer.
   std::function<bool(Walker&)> answered;
+  Service service = Service::Recipe;
+  // The least time from the first press to the second. A tile that counts taps ignores a second tap
+  // that comes less than 350 ms after the first was let go; a user whose desktop has a longer
+  // double-click interval (the walk's retry runs set one) double-clicks slower than that, and the
+  // tile takes it as a tap of its own. Such rows are clicked 400 ms apart.
+  int secondPressMs = 100;
+  // Fills the emptied home before the launch (bound accounts); none for a fresh home.
+  std::function<void()> seed;
+  // Reaches the list shown before its loads begin to fail (a refresh's row: the list loaded, then
+  // its refresh fails); none when they fail from the launch.
+  std::function<bool(Walker&)> loaded;
 };
-// 搜索's hot keywords (the row clicked where the first keyword comes) and the search field's tips.
-std::vector<RetryRow> phoneRetryRows();
-// The tablet search field's tips (the row fills the list: clicked where the first tip comes).
+// 搜索's hot keywords (the row clicked where the first keyword comes), the search field's tips, the
+// home's failed first load, and the failed first page of 分类, a word's results and an author's page
+// (each clicked where the first recipe comes); the strip over the home, a word's results and 分类
+// whose refresh failed (clicked over the first recipe); the results' more row whose next page failed
+// (clicked where the next page's first recipe comes); the share screen's mention picker
+// (`bindSina` binds Sina Weibo and Tencent Weibo in the emptied home), its friend list failed,
+// clicked where the first friend comes.
+std::vector<RetryRow> phoneRetryRows(const std::function<void()>& bindSina);
+// The tablet search field's tips (the row fills the list: clicked where the first tip comes), the
+// home's failed first load (clicked where the first card comes), the failed first page of 分类, a
+// word's results and an author's page (clicked where the first recipe comes), and the strip over the
+// home and a word's results whose refresh failed.
 std::vector<RetryRow> tabletRetryRows();
 
 // Waits until what a click set going has landed: no chooser holds presses, the app has no request
