@@ -87,10 +87,12 @@ testing::AssertionResult networkThreadAsleep(int toMs, long after = -1) {
 }
 
 // A held request wakes the network thread for nothing: asleep in its poll, it stays in it through
-// `span` (bar once, for libcurl's connect timer, which fires once on real time), however long the
-// case has run. A thread that looked every 20 ms would wake at least a few times in a tenth of a
-// second even on a loaded machine; a slower machine only gives it more room to. Returns the sleeps
-// counted by the end.
+// `span`, however long the case has run, bar a few one-off wakes of libcurl's own (its connect timer
+// and its resolver's end, each once on real time, which a loaded machine may bring into the span).
+// A thread that looked every 20 ms would wake over twenty times in the span, at least a few times a
+// tenth of a second even on a loaded machine; a slower machine only gives it more room to. Returns
+// the sleeps counted by the end.
+constexpr long kOneOffWakes = 3;
 testing::AssertionResult networkThreadStaysAsleep(std::chrono::milliseconds span, int toMs, long* sleeps = nullptr) {
   NetworkThreadLook start;
   if (auto asleep = spinUntil([&] {
@@ -103,7 +105,7 @@ testing::AssertionResult networkThreadStaysAsleep(std::chrono::milliseconds span
   auto woke = testsupport::neverWithin(
       [&] {
         last = lookAtNetworkThread().sleeps;
-        return holds(last > start.sleeps + 1) << "woke " << last - start.sleeps << " times";
+        return holds(last > start.sleeps + kOneOffWakes) << "woke " << last - start.sleeps << " times";
       },
       span);
   if (sleeps) *sleeps = last;
@@ -564,9 +566,10 @@ TEST_F(HttpRequestTest, TheNetworkThreadSleepsThroughAHeldRequestUntilItsTimeOut
   kit::processEvents();  // what the pass after the step ended is on the main loop's queue by now
   EXPECT_FALSE(outcome->done()) << "a step short of the time-out ended the request";
   EXPECT_TRUE(networkThreadStaysAsleep(500ms, 20001, &sleeps));
-  // A few for the step and for libcurl's connect timer: not a number that grows with the time the
-  // request was held.
-  EXPECT_LE(sleeps - heldFrom, 4) << "the held request woke the network thread " << sleeps - heldFrom << " times";
+  // A few for the step and libcurl's one-off wakes: not a number that grows with the time the request
+  // was held.
+  EXPECT_LE(sleeps - heldFrom, 2 * kOneOffWakes + 2)
+      << "the held request woke the network thread " << sleeps - heldFrom << " times";
 
   timeouts.clock.advance(20001ms);
   ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
