@@ -160,6 +160,22 @@ TEST_F(VoiceRecognizeControlTest, ResultsReachTheDelegateOnTheMainThreadBeforeTh
   EXPECT_EQ(shown(), nullptr);
 }
 
+// The recorder's report that it stopped (or was cancelled) may come after the session's end, from
+// its own thread: the closed dialog takes up no face from it, and the next start is not refused.
+TEST_F(VoiceRecognizeControlTest, AReportOfTheRecorderAfterTheEndLeavesTheDialogFree) {
+  startRecording();
+  Engine::get().queuePoll({0, R"({"ws":[{"cw":[{"w":"红烧肉","sc":9}]}]})"});
+  Engine::get().queuePoll({5, ""});
+  dialog_->imp().recognizer().stop();
+  ASSERT_TRUE(stepClockUntil(clock_, 1s, [&] { return host_->events.has("main end 0 hidden"); }));
+  ASSERT_TRUE(spinUntil([] { return !Engine::get().sessionOpen(); }));
+  for (const int late : {kVRRecordStop, kVRCancel, kVRUploading, kVRRecording}) {
+    imp().onVoiceRecognizerState(late);
+    EXPECT_EQ(shown(), nullptr) << "a late report " << late << " took up a face";
+  }
+  startRecording();
+}
+
 TEST_F(VoiceRecognizeControlTest, ACancelShowsTheCancelViewUntilTheEnd) {
   Engine::get().holdPolls(true);
   Engine::get().queueWrite({0, 0, 0});

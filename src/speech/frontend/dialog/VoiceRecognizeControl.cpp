@@ -190,6 +190,12 @@ void VoiceRecognizeControlImp::setState(VoiceRecognizeControlBaseState* state) {
 
 void VoiceRecognizeControlImp::onVoiceRecognizerState(int state) {
   LogManager::showLog("onVoiceRecognizerState");
+  // The recognizer's threads report apart: the recorder's last word (its stop, a cancel) may reach
+  // the main thread after the session's end has closed the dialog. A face taken up then would stay
+  // the dialog's current one, and every later start would be refused as a session under way.
+  const bool ofAnAttempt =
+      state == kVRCancel || state == kVRRecording || state == kVRRecordStop || state == kVRUploading;
+  if (ofAnAttempt && !attempting_) return;
   switch (state) {
     case kVRCancel:
       LogManager::showLog("VRCancelState...");
