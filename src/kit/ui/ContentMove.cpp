@@ -45,8 +45,7 @@ std::optional<Rect> drawnBounds(const View& v) {
     if (!shows(*child)) continue;
     const auto c = drawnBounds(*child);
     if (!c) return std::nullopt;
-    const double x0 = std::min(r.minX(), c->minX()), y0 = std::min(r.minY(), c->minY());
-    r = {x0, y0, std::max(r.maxX(), c->maxX()) - x0, std::max(r.maxY(), c->maxY()) - y0};
+    r = r.united(*c);
   }
   return r;
 }
@@ -128,12 +127,7 @@ std::optional<BandOver> bandDrawnOver(const View& view, const Rect& screenArea) 
       const auto drawn = drawnBounds(*sibling);
       if (!drawn) return std::nullopt;
       const Rect r = drawn->intersected(area);
-      if (!over) {
-        over = r;
-      } else {
-        const double x0 = std::min(over->minX(), r.minX()), y0 = std::min(over->minY(), r.minY());
-        over = Rect{x0, y0, std::max(over->maxX(), r.maxX()) - x0, std::max(over->maxY(), r.maxY()) - y0};
-      }
+      over = over ? over->united(r) : r;
       const Rect frame = sibling->convertRectTo(sibling->bounds(), nullptr);
       if (drawsOnlyItsColour(*sibling) && sibling->backgroundColor().a >= 1 && sibling->alpha() >= 1 &&
           frame.minX() <= area.minX() && frame.maxX() >= area.maxX()) {
