@@ -12,9 +12,8 @@
 #include "kit/FileDescriptor.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/ProgramEnvironment.h"
 #include "kit/SharedFolder.h"
-
-extern char** environ;
 
 namespace kit::UrlSchemes {
 
@@ -148,7 +147,8 @@ Result<int> launch(const std::string& url) {
   argv.push_back(nullptr);
   pid_t pid = 0;
   // posix_spawn, not a shell: the URL is one argument whatever it holds.
-  const int rc = ::posix_spawn(&pid, argv.front(), nullptr, nullptr, argv.data(), environ);
+  programs::Environment environment;
+  const int rc = ::posix_spawn(&pid, argv.front(), nullptr, nullptr, argv.data(), environment.entries());
   if (rc != 0) return fail(ErrorCode::Io, "cannot start " + args.front() + ": " + std::strerror(rc));
   kit::log(LogLevel::Info, "opened a URL of scheme %s in %s", schemeOf(url).c_str(), args.front().c_str());
   return static_cast<int>(pid);

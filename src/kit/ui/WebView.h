@@ -186,6 +186,7 @@ class WebView : public View {
   void endAfterRefusal();
   void appLoads(const std::string& url);
   void refuseLeaving(const std::string& url);
+  std::string pageForTheLog() const;
 
   std::unique_ptr<Impl> impl_;
   Guarded<WebViewDelegate> delegate_;

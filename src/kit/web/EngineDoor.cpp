@@ -5,11 +5,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <optional>
 #include <utility>
@@ -42,6 +44,11 @@ bool Reach::admitsTunnel(const std::string& host, int port) const {
          std::any_of(returnAddresses_.begin(), returnAddresses_.end(), named);
 }
 
+std::string Reach::page() const {
+  std::lock_guard lock(mutex_);
+  return origins_.empty() ? std::string("a page with no origin yet") : "the page of " + origins_.front();
+}
+
 namespace {
 
 // The most a request's head may hold: the engine's are a few kilobytes.
@@ -69,9 +76,16 @@ bool isHopByHop(const QByteArray& name) {
 
 struct EngineDoor::Impl {
   Log log;
+  DoorBounds bounds;
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<const Reach>> pages;
   QThread thread;
+  // On the door's thread alone: the connections open, those still waiting for their request's head
+  // (oldest first), and each page's, by its credentials.
+  std::size_t open = 0;
+  std::list<QObject*> waiting;
+  std::map<std::string, std::size_t> perPage;
+  bool full = false;  // told once the bound in all was reached, until connections are let in again
 
   std::shared_ptr<const Reach> reachOf(const std::string& secret) {
     std::lock_guard lock(mutex);
@@ -92,9 +106,24 @@ class Passage final : public QObject {
  public:
   Passage(QTcpSocket* engine, EngineDoor::Impl& door) : engine_(engine), door_(door) {
     engine_->setParent(this);
+    ++door_.open;
+    waitingAt_ = door_.waiting.insert(door_.waiting.end(), this);
+    headTimer_.setSingleShot(true);
+    QObject::connect(&headTimer_, &QTimer::timeout, this, [this] { refuse("408 Request Timeout"); });
+    headTimer_.start(door_.bounds.headTime);
     QObject::connect(engine_, &QTcpSocket::readyRead, this, [this] { fromEngine(); });
     QObject::connect(engine_, &QTcpSocket::disconnected, this, [this] { engineGone(); });
   }
+
+  ~Passage() override {
+    stopWaiting();
+    --door_.open;
+    if (secret_.empty()) return;
+    if (auto it = door_.perPage.find(secret_); it != door_.perPage.end() && --it->second == 0) door_.perPage.erase(it);
+  }
+
+  // The oldest connection still waiting for its head makes way for a new one.
+  void makeWay() { close(); }
 
  private:
   enum class Stage { Head, Connecting, FirstBytes, Through, Closing };
@@ -110,11 +139,29 @@ class Passage final : public QObject {
         break;
       case Stage::Through:
         far_->write(std::exchange(held_, {}));
+        if (static_cast<std::size_t>(far_->bytesToWrite()) > door_.bounds.held) closeOverHeld();
         break;
-      default:
-        break;  // held until the far side is reached
+      default:  // held until the far side is reached
+        if (static_cast<std::size_t>(held_.size()) > door_.bounds.held) closeOverHeld();
+        break;
     }
   }
+
+  // No longer waiting for a request's head: it came, or the connection ends.
+  void stopWaiting() {
+    if (waitingAt_ == door_.waiting.end()) return;
+    door_.waiting.erase(waitingAt_);
+    waitingAt_ = door_.waiting.end();
+    headTimer_.stop();
+  }
+
+  void closeOverHeld() {
+    door_.tell(LogLevel::Warning,
+               "web page: the engine's door closed a connection holding more than its bound (" + page() + ")");
+    close();
+  }
+
+  std::string page() const { return reach_ ? reach_->page() : std::string("a page not yet known"); }
 
   void readHead() {
     const qsizetype end = held_.indexOf("\r\n\r\n");
@@ -122,6 +169,7 @@ class Passage final : public QObject {
       if (held_.size() > kMaxHead) refuse("431 Request Header Fields Too Large");
       return;
     }
+    stopWaiting();
     const QByteArray head = held_.left(end);
     held_.remove(0, end + 4);
     QList<QByteArray> lines = head.split('\n');
@@ -131,6 +179,7 @@ class Passage final : public QObject {
     const QByteArray method = requestLine[0], target = requestLine[1], version = requestLine[2];
 
     std::shared_ptr<const Reach> reach;
+    std::string secret;
     QByteArray forwarded = method + ' ';
     for (qsizetype i = 1; i < lines.size(); ++i) {
       const QByteArray name = headerName(lines[i]);
@@ -138,7 +187,8 @@ class Passage final : public QObject {
         const QByteArray value = lines[i].mid(lines[i].indexOf(':') + 1).trimmed();
         if (value.startsWith("Basic ")) {
           const QByteArray pair = QByteArray::fromBase64(value.mid(6));
-          reach = door_.reachOf(pair.mid(pair.indexOf(':') + 1).toStdString());
+          secret = pair.mid(pair.indexOf(':') + 1).toStdString();
+          reach = door_.reachOf(secret);
         }
       }
     }
@@ -146,6 +196,16 @@ class Passage final : public QObject {
     if (!reach)
       return refuse("407 Proxy Authentication Required",
                     "Proxy-Authenticate: Basic realm=\"" + QByteArray(EngineDoor::kRealm) + "\"\r\n");
+    reach_ = reach;
+    std::size_t& pagesOpen = door_.perPage[secret];
+    if (pagesOpen >= door_.bounds.perPage) {
+      if (pagesOpen == 0) door_.perPage.erase(secret);
+      door_.tell(LogLevel::Warning,
+                 "web page: the engine's door refused a connection past the page's bound (" + page() + ")");
+      return refuse("503 Service Unavailable");
+    }
+    ++pagesOpen;
+    secret_ = secret;
 
     if (method == "CONNECT") {
       const QUrl hostPort(QStringLiteral("tunnel://") + QString::fromLatin1(target));
@@ -154,6 +214,11 @@ class Passage final : public QObject {
       if (host_.isEmpty() || port_ <= 0) return refuse("400 Bad Request");
       tunnel_ = true;
       if (!reach->admitsTunnel(host_.toStdString(), port_)) return refuseLeaving();
+      // Its far side is looked up and reached once its first bytes show what it speaks.
+      engine_->write("HTTP/1.1 200 Connection Established\r\n\r\n");
+      stage_ = Stage::FirstBytes;
+      if (!held_.isEmpty()) checkFirstBytes();
+      return;
     } else {
       const QUrl address(QString::fromLatin1(target));
       if (address.scheme() != QLatin1String("http") || address.host().isEmpty()) return refuse("400 Bad Request");
@@ -178,14 +243,8 @@ class Passage final : public QObject {
     stage_ = Stage::Connecting;
     far_ = new QTcpSocket(this);
     QObject::connect(far_, &QTcpSocket::connected, this, [this] {
-      if (tunnel_) {
-        engine_->write("HTTP/1.1 200 Connection Established\r\n\r\n");
-        stage_ = Stage::FirstBytes;
-        if (!held_.isEmpty()) checkFirstBytes();
-      } else {
-        stage_ = Stage::Through;
-        far_->write(std::exchange(held_, {}));
-      }
+      stage_ = Stage::Through;
+      far_->write(std::exchange(held_, {}));
     });
     QObject::connect(far_, &QTcpSocket::readyRead, this, [this] { fromFarSide(); });
     QObject::connect(far_, &QTcpSocket::disconnected, this, [this] { farGone(); });
@@ -198,17 +257,16 @@ class Passage final : public QObject {
   }
 
   // A tunnel's first bytes are the engine's (the far side of every protocol it tunnels waits for
-  // them): one that speaks to a TURN server goes no further, wherever it is.
+  // them): one that speaks to a TURN server goes no further, wherever it is, and its host is not even
+  // looked up (a page may name its relay after what the user typed).
   void checkFirstBytes() {
     const std::optional<bool> stun = startsAsStun(held_);
     if (!stun) return;
     if (*stun) {
-      door_.tell(LogLevel::Info, "web page: the engine's door refused a peer connection's relay at " +
-                                     host_.toStdString() + ":" + std::to_string(port_));
+      door_.tell(LogLevel::Info, "web page: the engine's door refused a peer connection's relay (" + page() + ")");
       return close();
     }
-    stage_ = Stage::Through;
-    far_->write(std::exchange(held_, {}));
+    reachFarSide();
   }
 
   void fromFarSide() {
@@ -230,13 +288,13 @@ class Passage final : public QObject {
       answerHeadSent_ = true;
     }
     engine_->write(bytes);
+    if (static_cast<std::size_t>(engine_->bytesToWrite()) > door_.bounds.held) closeOverHeld();
   }
 
   // The far side cannot be reached: for the engine as if its own connection had failed (a network
-  // failure the page's owner tells as such, never an answer of a server's). A tunnel is refused as a
-  // proxy refuses one; a plain request's connection is reset, unanswered.
+  // failure the page's owner tells as such, never an answer of a server's): the connection is reset,
+  // a plain request's unanswered, a tunnel's before the far side said anything.
   void unreachable() {
-    if (tunnel_) return refuse("502 Bad Gateway");
     stage_ = Stage::Closing;
     const linger resetOnClose{1, 0};
     ::setsockopt(static_cast<int>(engine_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose,
@@ -246,8 +304,7 @@ class Passage final : public QObject {
   }
 
   void refuseLeaving() {
-    door_.tell(LogLevel::Info, "web page: the engine's door refused a connection to another origin: " +
-                                   host_.toStdString() + ":" + std::to_string(port_));
+    door_.tell(LogLevel::Info, "web page: the engine's door refused a connection to another origin (" + page() + ")");
     refuse("403 Forbidden");
   }
 
@@ -264,6 +321,7 @@ class Passage final : public QObject {
   }
 
   void engineGone() {
+    stopWaiting();
     stage_ = Stage::Closing;
     if (far_) far_->abort();
     deleteLater();
@@ -271,6 +329,7 @@ class Passage final : public QObject {
 
   // What was written goes before the close (disconnectFromHost waits for it).
   void close() {
+    stopWaiting();
     stage_ = Stage::Closing;
     if (far_) far_->abort();
     if (engine_->state() == QAbstractSocket::UnconnectedState) {
@@ -290,12 +349,17 @@ class Passage final : public QObject {
   bool tunnel_ = false;
   QString host_;
   int port_ = 0;
+  std::shared_ptr<const Reach> reach_;
+  std::string secret_;  // the page's credentials, once it holds one of the page's connections
+  std::list<QObject*>::iterator waitingAt_;
+  QTimer headTimer_;
 };
 
 }  // namespace
 
-EngineDoor::EngineDoor(Log log) : impl_(std::make_unique<Impl>()) {
+EngineDoor::EngineDoor(Log log, DoorBounds bounds) : impl_(std::make_unique<Impl>()) {
   impl_->log = std::move(log);
+  impl_->bounds = bounds;
   impl_->thread.setObjectName(QStringLiteral("engine door"));
   // Listening is made here, then handed to the door's thread with what it serves.
   auto* server = new QTcpServer();
@@ -307,7 +371,18 @@ EngineDoor::EngineDoor(Log log) : impl_(std::make_unique<Impl>()) {
   port_ = server->serverPort();
   Impl* door = impl_.get();
   QObject::connect(server, &QTcpServer::newConnection, server, [server, door] {
-    while (QTcpSocket* engine = server->nextPendingConnection()) new Passage(engine, *door);
+    while (QTcpSocket* engine = server->nextPendingConnection()) {
+      if (door->open >= door->bounds.connections) {
+        if (!std::exchange(door->full, true))
+          door->tell(LogLevel::Warning, "web pages: the engine's door is full: new connections are closed");
+        engine->abort();
+        delete engine;
+        continue;
+      }
+      door->full = false;
+      if (door->waiting.size() >= door->bounds.waitingHeads) static_cast<Passage*>(door->waiting.front())->makeWay();
+      new Passage(engine, *door);
+    }
   });
   QObject::connect(&impl_->thread, &QThread::finished, server, &QObject::deleteLater);
   server->moveToThread(&impl_->thread);

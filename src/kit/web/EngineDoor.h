@@ -5,7 +5,12 @@
 // then sends no UDP of a peer connection at all). Each page presents its own credentials at the
 // door, so the door knows whose connection it holds and lets it reach that page's origins only.
 // The door runs on a thread of its own: it never waits on the main thread, nor the main thread on it.
+// It is bounded (Bounds): a connection past a bound is closed, so that no local program can take the
+// app's file descriptors or memory through it. What a page asks for (a host, a path, a query) never
+// reaches its log: a refusal names the page whose connection it was, by the page's own origin.
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +34,8 @@ class Reach {
   // A tunnel (CONNECT host:port), which names no scheme and no path: the host and port of one of the
   // page's origins or return addresses (the request gate has read the paths of the requests in it).
   bool admitsTunnel(const std::string& host, int port) const;
+  // The page, for the log: its first origin, which the app opened (never what the page asked for).
+  std::string page() const;
 
  private:
   mutable std::mutex mutex_;
@@ -37,12 +44,29 @@ class Reach {
   bool anywhere_ = false;
 };
 
+// How much the door holds. The engine itself opens at most 32 connections to a proxy per profile
+// (each page has one) and sends a request's head at once.
+struct DoorBounds {
+  // Connections open in all; past it a new connection is closed as it comes.
+  std::size_t connections = 256;
+  // Connections whose request head has not come yet: past it the oldest of them is closed (a
+  // program that opens connections and says nothing cannot keep the pages' out).
+  std::size_t waitingHeads = 64;
+  // Connections of one page at once; past it the page's next one is refused.
+  std::size_t perPage = 48;
+  // How long a request's head may take to come, from the connection's start.
+  std::chrono::milliseconds headTime{15000};
+  // Bytes held for either side that has not taken them yet (a side that does not read, or before
+  // the far side is reached); past it the connection is closed.
+  std::size_t held = 8 * 1024 * 1024;
+};
+
 class EngineDoor {
  public:
   using Log = std::function<void(LogLevel, const std::string&)>;
   // Listens on an ephemeral loopback port, served from a thread of its own; port() is 0 when no port
   // could be had.
-  explicit EngineDoor(Log log);
+  explicit EngineDoor(Log log, DoorBounds bounds = {});
   ~EngineDoor();
   EngineDoor(const EngineDoor&) = delete;
   EngineDoor& operator=(const EngineDoor&) = delete;

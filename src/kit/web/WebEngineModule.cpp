@@ -8,6 +8,7 @@
 #include "kit/modules/WebEngineModule.h"
 #include "kit/web/ClosedRoomScript.h"
 #include "kit/web/EngineDoor.h"
+#include "kit/web/EngineSwitches.h"
 
 #include <QAction>
 #include <QAuthenticator>
@@ -41,7 +42,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -522,28 +522,6 @@ void shareOpenGLContexts() {
   qt_gl_set_global_share_context(context);
 }
 
-// The switches the engine starts with (read as it starts, from QTWEBENGINE_CHROMIUM_FLAGS, which then
-// stands for the program's own arguments): the user's own, but none of those that say where the
-// engine's connections go, then the app's.
-// - No page of the app has a use for a shared worker: the engine offers none.
-// - Every connection goes through the app's door (EngineDoor.h), loopback's included (the engine
-//   would otherwise go to loopback addresses directly), and a peer connection sends no UDP: its
-//   sockets are TCP through the door, which lets a page reach its own origins alone. Without a port
-//   for the door the engine is pointed at a door that is not there: pages load nothing.
-QByteArray engineSwitches(int doorPort) {
-  static const char* const kOurs[] = {"--proxy", "--no-proxy-server", "--force-webrtc-ip-handling-policy",
-                                      "--webrtc-ip-handling-policy", "--winhttp-proxy-resolver"};
-  QByteArray switches;
-  for (const QByteArray& given : qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ')) {
-    const bool ours =
-        std::any_of(std::begin(kOurs), std::end(kOurs), [&](const char* name) { return given.startsWith(name); });
-    if (!given.isEmpty() && !ours) switches += given + ' ';
-  }
-  return switches + "--disable-shared-workers --force-webrtc-ip-handling-policy=disable_non_proxied_udp " +
-         "--proxy-server=http://127.0.0.1:" + QByteArray::number(doorPort > 0 ? doorPort : 9) +
-         " --proxy-bypass-list=<-loopback>";
-}
-
 // The engine: a profile per page, and the cookies every page shares. The jar is the shared store
 // the app reads and clears: it changes at once, while the engine applies each change on its own
 // thread. A new page's profile starts with the jar's cookies; a cookie a page's site sets or takes
@@ -559,7 +537,20 @@ class QtEngine final : public Engine {
       if (host.log)
         host.log(LogLevel::Warning, "web pages run without the engine's sandbox (the process runs as root)");
     }
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineSwitches(door_.port()));
+    // The switches (kit/web/EngineSwitches.h). No page of the app has a use for a shared worker.
+    // Every connection goes through the app's door (EngineDoor.h), loopback's included, and a peer
+    // connection sends no UDP. The engine finds no name itself: every name it would look up is not
+    // found, the door's address aside, so that no name a page makes (a peer connection's relay, a
+    // hint to look a host up or connect early) reaches a resolver; the door looks up the hosts it
+    // admits. And the engine writes nothing but its fatal errors to standard error, the app's log,
+    // where its lines would quote the names a page made.
+    const EngineSwitches switches = engineSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(), door_.port());
+    if (!switches.dropped.empty() && host.log) {
+      std::string names;
+      for (const std::string& name : switches.dropped) names += (names.empty() ? "" : ", ") + name;
+      host.log(LogLevel::Warning, "web pages: the engine's switches that are the app's to set were left out: " + names);
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(switches.commandLine));
     // Before the first profile: the engine takes no new scheme once it runs.
     for (const std::string& scheme : host.pageSchemes) {
       QWebEngineUrlScheme pageScheme(bytes(scheme));

@@ -448,16 +448,21 @@ bool WebView::allowRequest(const std::string& url, bool pageItself) {
   if (pageItself)
     refuseLeaving(url);
   else
-    kit::log(LogLevel::Info, "web page: a request to another origin was blocked: %s",
-             originOf(QUrl(QString::fromStdString(url))).c_str());
+    kit::log(LogLevel::Info, "web page: a request to another origin was blocked (%s)", pageForTheLog().c_str());
   return false;
 }
 
+// Which page, for the log: by the first origin the app loaded in it. Never by what the page asked
+// for, whose host, path and query the page builds, from what the user typed as well.
+std::string WebView::pageForTheLog() const {
+  return impl_->origins.empty() ? std::string("a page with no origin yet") : "the page of " + impl_->origins.front();
+}
+
 // The page wanted to leave its origins: it shows no more, and the notice tells the user it could not
-// go on. Only the origin reaches the log and the notice: the address may carry the user's secrets.
+// go on. The log says which page tried, never where to (kit/web/EngineDoor.h); the notice shows the
+// user the host, which the user can judge.
 void WebView::refuseLeaving(const std::string& url) {
-  const std::string origin = originOf(QUrl(QString::fromStdString(url)));
-  kit::log(LogLevel::Warning, "web page: refused to leave for another origin: %s", origin.c_str());
+  kit::log(LogLevel::Warning, "web page: refused to leave for another origin (%s)", pageForTheLog().c_str());
   refusedAddress_ = url;
   if (!impl_->notice) {
     impl_->notice = std::make_shared<Label>(bounds().insetBy(20, 20));

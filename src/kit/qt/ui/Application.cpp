@@ -24,6 +24,7 @@
 #include "kit/Launching.h"
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
+#include "kit/ProgramEnvironment.h"
 #include "kit/Settings.h"
 #include "kit/UrlHandover.h"
 #include "kit/UrlSchemes.h"
@@ -33,8 +34,6 @@
 #include "kit/qt/ui/TextEngine.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Window.h"
-
-extern char** environ;
 
 namespace kit {
 namespace {
@@ -309,7 +308,8 @@ bool Application::openWithDesktop(const std::string& url, std::function<void()> 
   std::string argument = url;  // one argument, never through a shell
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid = 0;
-  if (const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ); rc != 0) {
+  programs::Environment environment;
+  if (const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environment.entries()); rc != 0) {
     kit::log(LogLevel::Warning, "cannot start %s: %s", program.c_str(), std::strerror(rc));
     return false;
   }
