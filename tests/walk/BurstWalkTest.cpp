@@ -274,7 +274,7 @@ class BurstWalkTest : public BurstWalkFixture {
     QCoreApplication::instance()->installEventFilter(&presses);
     // The window system's milliseconds, as the X server counts them (the monotonic clock).
     const std::uint32_t start = walktest::platformNow();
-    walktest::pointerEvent(global, QEvent::MouseMove, Qt::LeftButton, start);
+    walktest::pointerComesTo(global, start);
     for (int i = 0; i < burst.clicks; ++i) {
       if (i > 0) testsupport::spinFor(std::chrono::milliseconds(burst.gapMs));
       const std::uint32_t pressed = start + static_cast<std::uint32_t>(burst.gapMs * i);
@@ -379,7 +379,7 @@ class BurstWalkTest : public BurstWalkFixture {
     PressRecorder presses;
     QCoreApplication::instance()->installEventFilter(&presses);
     const std::uint32_t start = walktest::platformNow();
-    walktest::pointerEvent(global, QEvent::MouseMove, Qt::LeftButton, start);
+    walktest::pointerComesTo(global, start);
     walktest::pointerEvent(global, QEvent::MouseButtonPress, Qt::LeftButton, start);
     walktest::pointerEvent(global, QEvent::MouseButtonRelease, Qt::LeftButton, start + 30);
     // The retry at the stand-in, held: the first click was taken. Then its answer, let go (again at
@@ -527,7 +527,7 @@ TEST_F(BurstWalkTest, AClickIntoTheShareBoxAsItOpensTakesWhatIsTyped) {
   auto* host = kit::ui::ScreenHost::instance();
   const std::uint32_t start = walktest::platformNow();
   const QPointF first = host->mapToGlobal(QPointF(target->at.x, target->at.y));
-  walktest::pointerEvent(first, QEvent::MouseMove, Qt::LeftButton, start);
+  walktest::pointerComesTo(first, start);
   walktest::pointerEvent(first, QEvent::MouseButtonPress, Qt::LeftButton, start);
   walktest::pointerEvent(first, QEvent::MouseButtonRelease, Qt::LeftButton, start + 30);
   SendViewController* share = nullptr;
@@ -536,7 +536,7 @@ TEST_F(BurstWalkTest, AClickIntoTheShareBoxAsItOpensTakesWhatIsTyped) {
   const QPointF into = host->mapToGlobal(QPointF(box.center().x, box.center().y));
   ASSERT_TRUE(testsupport::spinUntil([&] { return walktest::platformNow() >= start + 150; }));
   const std::uint32_t clicked = walktest::platformNow();
-  walktest::pointerEvent(into, QEvent::MouseMove, Qt::LeftButton, clicked);
+  walktest::pointerComesTo(into, clicked);
   walktest::pointerEvent(into, QEvent::MouseButtonPress, Qt::LeftButton, clicked);
   walktest::pointerEvent(into, QEvent::MouseButtonRelease, Qt::LeftButton, clicked + 30);
   for (const char* letter : {"a", "b", "c"}) {

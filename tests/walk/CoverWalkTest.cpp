@@ -137,7 +137,7 @@ class CoverWalkTest : public BurstWalkFixture {
     const std::uint32_t start = walktest::platformNow();
     lastPress_ =
         start + static_cast<std::uint32_t>(row.press == Press::BackspaceHeld ? kHeldMs : row.gapMs * (row.times - 1));
-    walktest::pointerEvent(pointer, QEvent::MouseMove, Qt::NoButton, start);
+    walktest::pointerComesTo(pointer, start);
     if (row.press == Press::BackspaceHeld) {
       holdBackspace(start);
       return true;
@@ -251,7 +251,7 @@ class CoverWalkTest : public BurstWalkFixture {
           if (!pastLastPress()) ADD_FAILURE() << "the platform's clock stands still";
           const std::uint32_t now = walktest::platformNow();
           lastPress_ = now;
-          walktest::pointerEvent(at, QEvent::MouseMove, Qt::NoButton, now);
+          walktest::pointerComesTo(at, now);
           click(at, Qt::LeftButton, now);
         }
         const bool closed =
