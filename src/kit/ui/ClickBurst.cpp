@@ -152,15 +152,25 @@ void ClickBurst::pointerAt(Point at, double seconds) {
     lastAt_ = at;  // a hand's tremor: still aiming where it came to rest
 }
 
+void ClickBurst::userMoved(Point at, double seconds) {
+  aimAt(at, seconds);
+  userMovedAt_ = seconds;
+}
+
 void ClickBurst::seen(const UnderPointer& now, double nowSeconds) {
   if (now == lastSeen_) return;
   lastSeen_ = now;
   stillSince_ = nowSeconds;
+  // What the user's own wheel or drag is moving under the pointer, the user watches.
+  if (const double since = nowSeconds - userMovedAt_; since >= 0 && since <= intervalSeconds()) aimed_ = now;
 }
 
 bool ClickBurst::pressActs(Point at, double seconds, double nowSeconds, bool platformDoubleClick) {
   // Stamps that go back are another clock's (a test's own): what was seen on the old one says nothing.
-  if (seconds < lastSeconds_ || seconds + 1 < stillSince_) pointerSeen_ = pressed_ = false;
+  if (seconds < lastSeconds_ || seconds + 1 < stillSince_ || seconds + 1 < userMovedAt_) {
+    pointerSeen_ = pressed_ = false;
+    userMovedAt_ = -1e9;
+  }
   const bool again = continues(at, seconds, platformDoubleClick);
   // A press away from where the pointer rested came with no move seen (the pointer jumped there): it
   // is aimed at what lies there now.

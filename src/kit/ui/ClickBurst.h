@@ -16,7 +16,8 @@
 // platform's double-click interval of the one before, or a quarter of it later (a slow double click
 // meant at the interval lands a few milliseconds either side of it), or the platform itself reports a
 // double click, so a quick rhythm of clicks is one burst however long it lasts. A drag, a turn of the
-// wheel or the pointer moving away ends it. The target under the pointer is what a touch there acts on
+// wheel or the pointer moving away ends it; what the wheel or a drag moves under the pointer is in the
+// user's sight as it moves, and aimed at. The target under the pointer is what a touch there acts on
 // (the outermost control around the view it goes to, else the cell or the view that recognises
 // gestures), where it lies on the screen, whether a table cell it lies in was handed out again for
 // another row, whether it moves (a screen sliding in, a view animated), and what it shows that a press
@@ -80,8 +81,10 @@ class ClickBurst {
   bool watching() const { return pointerSeen_; }
   // Looks under the pointer again after something was drawn anew (at `nowSeconds`).
   void look(double nowSeconds);
-  // A drag or a turn of the wheel: the next press starts a burst.
-  void end() { pressed_ = false; }
+  // A drag or a turn of the wheel with the pointer at `at`, at `seconds`: the next press starts a
+  // burst, and what moves under the pointer then and for an interval after is the user's own moving,
+  // watched as it moves: aimed at.
+  void userMoved(Point at, double seconds);
 
   // How long a target that came under the pointer must stand still before a press acts on it, in
   // seconds: one double-click interval for a press that begins a burst, three for a later one.
@@ -96,13 +99,14 @@ class ClickBurst {
 
   Look lookAt_;
   bool pointerSeen_ = false;
-  bool pressed_ = false;    // a press of the burst under way came before
-  Point lastAt_;            // where the pointer last was
-  Point aimAt_;             // where it came to rest
-  double lastSeconds_ = 0;  // the previous press
-  UnderPointer aimed_;      // what lay under the pointer when the user began to aim, or a press acted on
-  UnderPointer lastSeen_;   // the last look
-  double stillSince_ = 0;   // since when the last look has been what lies there
+  bool pressed_ = false;       // a press of the burst under way came before
+  Point lastAt_;               // where the pointer last was
+  Point aimAt_;                // where it came to rest
+  double lastSeconds_ = 0;     // the previous press
+  UnderPointer aimed_;         // what lay under the pointer when the user began to aim, or a press acted on
+  UnderPointer lastSeen_;      // the last look
+  double stillSince_ = 0;      // since when the last look has been what lies there
+  double userMovedAt_ = -1e9;  // the last drag or turn of the wheel
 };
 
 // The desktop's double-click distance in points (the platform's setting; 5 where it has none).

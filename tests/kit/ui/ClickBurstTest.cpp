@@ -124,9 +124,10 @@ TEST(ClickBurstRuleTest, APressActsOnlyOnWhatLayUnderThePointerWhenAimed) {
       {"a new burst on what stood still an interval",
        {press(0, true), change(300, "panel"), press(600, false), press(1200, true)}},
       {"a pause longer than a burst's gap", {press(0, true), change(5, "panel"), press(600, true)}},
-      {"a drag between", {press(0, true), change(5, "panel"), {Step::End, 150}, press(200, false)}},
-      {"a drag between, what came standing still",
-       {press(0, true), change(5, "panel"), {Step::End, 150}, press(450, true)}},
+      // What the user's own drag or wheel moves under the pointer is in sight as it moves.
+      {"a drag over what came", {press(0, true), change(5, "panel"), {Step::End, 150}, press(200, true)}},
+      {"rows the wheel moved under the pointer", {{Step::End, 0}, change(60, "row 7"), press(200, true)}},
+      {"a change an interval after the wheel", {{Step::End, 0}, change(500, "panel"), press(600, false)}},
       // Aimed: what lay under the pointer as it came to rest acts at once, however quick the press.
       {"a press beyond the double-click distance", {press(0, true), change(5, "panel"), press(100, true, 180)}},
       {"the pointer moved away and back onto what came",
@@ -158,7 +159,7 @@ TEST(ClickBurstRuleTest, APressActsOnlyOnWhatLayUnderThePointerWhenAimed) {
           burst.look(seconds + 0.002);  // the redraw it asks for comes a little after it
           break;
         case Step::End:
-          burst.end();
+          burst.userMoved({step.x, 300}, seconds);
           break;
         case Step::Move:
           burst.pointerAt({step.x, 300}, seconds);

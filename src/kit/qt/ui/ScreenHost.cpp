@@ -472,9 +472,10 @@ void ScreenHost::mouseMoveEvent(QMouseEvent* e) {
     return;
   }
   const Point to{e->position().x(), e->position().y()};
+  if (pressWandered_) burst_.userMoved(to, seconds(e));  // what the drag moves is in sight
   if (!pressWandered_ && std::hypot(to.x - pressAt_.x, to.y - pressAt_.y) > kTapSlop) {
     pressWandered_ = true;
-    burst_.end();  // a drag is no click of a burst
+    burst_.userMoved(to, seconds(e));  // a drag is no click of a burst
     // A press that acted on nothing still drags: it begins now where it went down, and a touch that
     // wandered never taps (kit::Window), so what changed under it is only scrolled or dragged.
     if (std::exchange(pressDropped_, false)) {
@@ -494,8 +495,9 @@ void ScreenHost::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ScreenHost::wheelEvent(QWheelEvent* e) {
-  burst_.end();  // the wheel moved what lies under the pointer, in the user's sight
   const QPointF at = e->position();
+  if (e->timestamp() != 0) anchorStamps(*e);
+  burst_.userMoved({at.x(), at.y()}, stampedNow());  // what the wheel moves is in the user's sight
   if (!turnWheel({at.x(), at.y()}, -e->angleDelta().y() / 120.0, -e->angleDelta().x() / 120.0)) QWidget::wheelEvent(e);
 }
 
