@@ -1,14 +1,13 @@
 // A burst of clicks acts as one click: the controls of the user's walk (tools/walk), each reached from
-// a fresh start and then clicked once, double-clicked 100 ms apart, triple-clicked 150, 250 and 300 ms
-// apart and clicked four times 200 ms apart (each press within the double-click interval of the one
-// before: one burst) with pointer events handed to Qt as the window system hands them, stamped that
+// a fresh start and then clicked once, double-clicked 100 and 150 ms apart, triple-clicked 150, 250
+// and 300 ms apart, clicked four times 200 ms apart and five times 150 ms apart, and double- and
+// triple-clicked at the 400 ms interval (a slow user's: each press a moment past it) with pointer events handed to Qt as the window system hands them, stamped that
 // far apart, so that Qt makes its own double clicks, whatever the machine's speed.
 // Once the app has settled (nothing in flight at the stand-ins or under way in the app), the screen
 // reached with what the user put on it, the requests every stand-in received (the statistics and
 // pictures aside), and every database, record and setting of the home must be what one click
-// leaves. A control that changes in place and stays under the pointer (a switch) takes every click:
-// its burst must leave what that many single clicks leave. Needs a real X display: offscreen it is
-// skipped. The table of controls and bursts is printed at the end.
+// leaves, a switch's and a web page's link's included (one change, one page). Needs a real X display:
+// offscreen it is skipped. The table of controls and bursts is printed at the end.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +58,8 @@
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
 #include "support/TencentStandin.h"
+#include "share/screens/SendViewController.h"
+#include "walk/BurstRoutes.h"
 #include "walk/BurstWalk.h"
 #include "walk/Walker.h"
 
@@ -70,8 +72,11 @@ struct Burst {
   int gapMs;  // from one press to the next
 };
 constexpr Burst kOneClick{"1", 1, 0};
-constexpr Burst kBursts[] = {
-    {"2@100", 2, 100}, {"3@150", 3, 150}, {"3@250", 3, 250}, {"3@300", 3, 300}, {"4@200", 4, 200}};
+// A slow user's double and triple click at the desktop's 400 ms interval lands a moment past it (a
+// hand's 400 ms, or xdotool's, is its wait plus the click): stamped 402 ms apart.
+constexpr Burst kBursts[] = {{"2@100", 2, 100}, {"2@150", 2, 150}, {"3@150", 3, 150},
+                             {"3@250", 3, 250}, {"3@300", 3, 300}, {"4@200", 4, 200},
+                             {"5@150", 5, 150}, {"2@400", 2, 402}, {"3@400", 3, 402}};
 
 // A press as the desktop window got it: when (the X server's milliseconds) and whether Qt made it
 // the second click of a double click.
@@ -223,12 +228,12 @@ class PressRecorder : public QObject {
 };
 
 // Whether the presses that reached the windows made the burst asked for: as many as it has, each
-// within the double-click interval of the one before.
+// within the double-click interval of the one before, or the burst's own gap where that is longer.
 bool madeTheBurst(const std::vector<PressSeen>& presses, const Burst& burst) {
   if (static_cast<int>(presses.size()) != burst.clicks) return false;
+  const auto longest = std::max<unsigned long>(kit::doubleClickInterval().count(), burst.gapMs);
   for (std::size_t i = 1; i < presses.size(); ++i)
-    if (presses[i].ms - presses[i - 1].ms > static_cast<unsigned long>(kit::doubleClickInterval().count()))
-      return false;
+    if (presses[i].ms - presses[i - 1].ms > longest) return false;
   return true;
 }
 
@@ -269,7 +274,7 @@ class BurstWalkTest : public BurstWalkFixture {
     QCoreApplication::instance()->installEventFilter(&presses);
     // The window system's milliseconds, as the X server counts them (the monotonic clock).
     const std::uint32_t start = walktest::platformNow();
-    walktest::pointerEvent(global, QEvent::MouseMove, Qt::LeftButton, start);
+    walktest::pointerComesTo(global, start);
     for (int i = 0; i < burst.clicks; ++i) {
       if (i > 0) testsupport::spinFor(std::chrono::milliseconds(burst.gapMs));
       const std::uint32_t pressed = start + static_cast<std::uint32_t>(burst.gapMs * i);
@@ -308,7 +313,18 @@ class BurstWalkTest : public BurstWalkFixture {
     return o;
   }
 
-  void walkControls(const std::vector<walk::burst::Control>& controls) {
+  void walkControls(const std::vector<walk::burst::Control>& all) {
+    // LUMORA_BURST_ONLY=<part of a name>[|<another>...] walks only the controls so named (a change's
+    // own rows).
+    const char* only = std::getenv("LUMORA_BURST_ONLY");
+    std::vector<std::string> parts;
+    std::istringstream named(only ? only : "");
+    for (std::string part; std::getline(named, part, '|');) parts.push_back(part);
+    std::vector<walk::burst::Control> controls;
+    for (const auto& control : all)
+      if (!only ||
+          std::ranges::any_of(parts, [&](const std::string& p) { return control.name.find(p) != std::string::npos; }))
+        controls.push_back(control);
     std::map<std::string, std::map<std::string, std::string>> table;
     for (const auto& control : controls) {
       SCOPED_TRACE(control.name);
@@ -332,12 +348,9 @@ class BurstWalkTest : public BurstWalkFixture {
           ADD_FAILURE() << control.name << ", " << burst.name << ": " << got->unsettled;
           continue;
         }
-        std::optional<Outcome> expected = one;
-        if (control.takesEachClick) expected = runFresh(control, {"n", burst.clicks, 1000});
-        const bool same = expected && expected->unsettled.empty() && got->sameAs(*expected);
+        const bool same = got->sameAs(*one);
         table[control.name][burst.name] = (same ? "ok " : "FAIL ") + gaps(got->presses);
-        EXPECT_TRUE(same) << control.name << ", " << burst.name << ":\n"
-                          << (expected ? difference(*expected, *got) : "no outcome to compare with");
+        EXPECT_TRUE(same) << control.name << ", " << burst.name << ":\n" << difference(*one, *got);
       }
     }
     std::ostringstream out;
@@ -366,7 +379,7 @@ class BurstWalkTest : public BurstWalkFixture {
     PressRecorder presses;
     QCoreApplication::instance()->installEventFilter(&presses);
     const std::uint32_t start = walktest::platformNow();
-    walktest::pointerEvent(global, QEvent::MouseMove, Qt::LeftButton, start);
+    walktest::pointerComesTo(global, start);
     walktest::pointerEvent(global, QEvent::MouseButtonPress, Qt::LeftButton, start);
     walktest::pointerEvent(global, QEvent::MouseButtonRelease, Qt::LeftButton, start + 30);
     // The retry at the stand-in, held: the first click was taken. Then its answer, let go (again at
@@ -500,6 +513,42 @@ TEST_F(BurstWalkTest, PhoneRetryRowsTakeNoSecondClick) {
 TEST_F(BurstWalkTest, TabletRetryRowsTakeNoSecondClick) {
   application().setOptions({.idiom = kit::Idiom::Tablet});
   walkRetryRows(walk::burst::tabletRetryRows());
+}
+
+// A deliberate click is no burst: 购物单's 叫TA回家吃饭 clicked, then the share box 150 ms later,
+// while the share screen still slides in under the pointer, and a line typed: the line lands in the
+// box (the click, held back on a moving screen, gives the box the keys as the user types).
+TEST_F(BurstWalkTest, AClickIntoTheShareBoxAsItOpensTakesWhatIsTyped) {
+  startFresh(walk::burst::putTwoRecipesOnTheList);
+  walk::Walker w(*delegate->window());
+  kit::View* opener = walk::burst::toShoppingList(w) ? w.find(walk::Find::byPicture("shop_love_notice.png")) : nullptr;
+  const std::optional<walk::burst::Target> target = walk::burst::targetAt(w, opener, "叫TA回家吃饭");
+  ASSERT_TRUE(target && walk::burst::settle(w, [this] { return inFlightAtServices(); })) << w.failures().back();
+  auto* host = kit::ui::ScreenHost::instance();
+  const std::uint32_t start = walktest::platformNow();
+  const QPointF first = host->mapToGlobal(QPointF(target->at.x, target->at.y));
+  walktest::pointerComesTo(first, start);
+  walktest::pointerEvent(first, QEvent::MouseButtonPress, Qt::LeftButton, start);
+  walktest::pointerEvent(first, QEvent::MouseButtonRelease, Qt::LeftButton, start + 30);
+  SendViewController* share = nullptr;
+  ASSERT_TRUE(testsupport::spinUntil([&] { return (share = w.topAs<SendViewController>()) != nullptr; }));
+  const kit::Rect box = share->textView().convertRectTo(share->textView().bounds(), nullptr);
+  const QPointF into = host->mapToGlobal(QPointF(box.center().x, box.center().y));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return walktest::platformNow() >= start + 150; }));
+  const std::uint32_t clicked = walktest::platformNow();
+  walktest::pointerComesTo(into, clicked);
+  walktest::pointerEvent(into, QEvent::MouseButtonPress, Qt::LeftButton, clicked);
+  walktest::pointerEvent(into, QEvent::MouseButtonRelease, Qt::LeftButton, clicked + 30);
+  for (const char* letter : {"a", "b", "c"}) {
+    const std::uint32_t typed = walktest::platformNow();
+    walktest::keyEvent(QEvent::KeyPress, QChar(letter[0]).toUpper().unicode(), letter, false, typed);
+    walktest::keyEvent(QEvent::KeyRelease, QChar(letter[0]).toUpper().unicode(), letter, false, typed + 20);
+  }
+  EXPECT_TRUE(testsupport::spinUntil([&] {
+    const std::string text = share->textView().text();
+    return testsupport::holds(text.find("abc") != std::string::npos) << "the box holds \"" << text << "\"";
+  })) << "the box was clicked "
+      << clicked - start << " ms after the share screen was asked for";
 }
 
 // The walk reads every request but those it names: the statistics reports and pictures (a page's

@@ -4,7 +4,8 @@
 // screen's alert, the recipe's share chooser, the tablet's popovers and the log-in page in one)
 // crossed with letters typed over it, Backspace twice (100 and 300 ms apart) and held (its automatic
 // repeats), and Escape, the mouse's back button and the layer's own close control once, twice (100
-// and 300 ms apart) and three times (150 ms apart); and Backspace on the screen beneath itself, once
+// and 300 ms apart) and three times (150 ms apart), the keys also three times 250 ms and four times
+// 200 ms apart (a burst longer than the interval: still one step); and Backspace on the screen beneath itself, once
 // Return has taken the keys from its field. Keys and the pointer are handed to Qt as the window
 // system hands them (PlatformEvents.h), each press stamped its gap after the first, so that the app
 // times the burst asked for whatever the machine's speed. Letters and Backspace leave everything as it
@@ -65,10 +66,14 @@ constexpr CoverRow kCoverRows[] = {
     {"Escape twice at 100 ms", Press::Escape, 2, 100},
     {"Escape twice at 300 ms", Press::Escape, 2, 300},
     {"Escape three times at 150 ms", Press::Escape, 3, 150},
+    {"Escape three times at 250 ms", Press::Escape, 3, 250},
+    {"Escape four times at 200 ms", Press::Escape, 4, 200},
     {"back button once", Press::BackButton, 1, 0},
     {"back button twice at 100 ms", Press::BackButton, 2, 100},
     {"back button twice at 300 ms", Press::BackButton, 2, 300},
     {"back button three times at 150 ms", Press::BackButton, 3, 150},
+    {"back button three times at 250 ms", Press::BackButton, 3, 250},
+    {"back button four times at 200 ms", Press::BackButton, 4, 200},
     {"close clicked once", Press::Close, 1, 0},
     {"close clicked twice at 100 ms", Press::Close, 2, 100},
     {"close clicked twice at 300 ms", Press::Close, 2, 300},
@@ -132,7 +137,7 @@ class CoverWalkTest : public BurstWalkFixture {
     const std::uint32_t start = walktest::platformNow();
     lastPress_ =
         start + static_cast<std::uint32_t>(row.press == Press::BackspaceHeld ? kHeldMs : row.gapMs * (row.times - 1));
-    walktest::pointerEvent(pointer, QEvent::MouseMove, Qt::NoButton, start);
+    walktest::pointerComesTo(pointer, start);
     if (row.press == Press::BackspaceHeld) {
       holdBackspace(start);
       return true;
@@ -246,7 +251,7 @@ class CoverWalkTest : public BurstWalkFixture {
           if (!pastLastPress()) ADD_FAILURE() << "the platform's clock stands still";
           const std::uint32_t now = walktest::platformNow();
           lastPress_ = now;
-          walktest::pointerEvent(at, QEvent::MouseMove, Qt::NoButton, now);
+          walktest::pointerComesTo(at, now);
           click(at, Qt::LeftButton, now);
         }
         const bool closed =

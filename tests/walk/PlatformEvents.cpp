@@ -44,6 +44,12 @@ void pointerEvent(QPointF global, QEvent::Type type, Qt::MouseButton button, std
                       type == QEvent::MouseMove ? Qt::NoButton : button, type, Qt::NoModifier, static_cast<int>(ms));
 }
 
+void pointerComesTo(QPointF global, std::uint32_t ms) {
+  const QPointF aside = global + QPointF(global.x() > 40 ? -30 : 30, 0);
+  pointerEvent(aside, QEvent::MouseMove, Qt::NoButton, ms - 20);
+  pointerEvent(global, QEvent::MouseMove, Qt::NoButton, ms);
+}
+
 void keyEvent(QEvent::Type type, int key, const QString& text, bool autoRepeat, std::uint32_t ms) {
   QWindow* focus = QGuiApplication::focusWindow();
   if (!focus) focus = kit::ui::ScreenHost::instance()->windowHandle();

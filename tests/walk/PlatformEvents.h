@@ -19,6 +19,11 @@ std::uint32_t platformNow();
 // window under the pointer: a native widget's own, as a web page's is, or the desktop window.
 void pointerEvent(QPointF global, QEvent::Type type, Qt::MouseButton button, std::uint32_t ms);
 
+// The pointer brought over `global` by a hand, arriving at `ms`: it moves in from a little aside, so
+// that the window system reports the move (a move to where the pointer already is reports nothing,
+// and what lies under a pointer that has not moved since it came is not what the user aimed at).
+void pointerComesTo(QPointF global, std::uint32_t ms);
+
 // A key event (a press or release of `key` giving `text`) stamped `ms`, queued for the window with
 // the keyboard's focus as the window system queues one; a key held down repeats as a release and a
 // press marked `autoRepeat`, both stamped alike. The loop delivers it on its next turn.

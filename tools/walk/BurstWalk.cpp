@@ -44,6 +44,7 @@
 #include "ui/ChefCookbookViewController.h"
 #include "ui/ChefUserViewController.h"
 #include "ui/CookbookListViewController.h"
+#include "ui/DSURLView.h"
 #include "ui/MainCookView.h"
 #include "ui/MoreTableCell.h"
 #include "ui/CommunitySignIn.h"
@@ -164,6 +165,33 @@ std::optional<Target> pageCancel(Walker& w) {
                   kit::Point{std::stod(at.substr(0, comma)), std::stod(at.substr(comma + 1))});
 }
 
+// The link at the end of a recipe's tips, scrolled into view with the wheel: it opens the in-app web
+// page, which comes under the pointer and loads there while a burst's later clicks come.
+std::optional<Target> tipsLink(Walker& w) {
+  auto* detail = toCategoryRecipe(w) ? w.topAs<CookbookDetailViewController>() : nullptr;
+  if (!detail) return std::nullopt;
+  DSURLLabel* link = nullptr;
+  auto linkInView = [&] {
+    link = w.findAs<DSURLLabel>(Find::byClass("DSURLLabel").in(detail->view()));
+    return link && kit::simulate::canTouch(*link, link->bounds().center());
+  };
+  for (int notch = 0; notch < 40 && !linkInView(); ++notch)
+    if (!w.wheel(detail->scrollView(), 1, "the recipe, down to its tips")) return std::nullopt;
+  if (!link || !linkInView()) {
+    w.fail("the recipe's tips show no link");
+    return std::nullopt;
+  }
+  w.waitForStill("the recipe's tips");
+  return targetAt(w, link, "the link in the recipe's tips");
+}
+
+// A button of the tablet detail's dock, by its tag.
+std::optional<Target> tabletDock(Walker& w, int tag, const std::string& what) {
+  auto* detail = toTabletDetail(w) ? w.topAs<CookbookDetailViewController>() : nullptr;
+  kit::View* button = detail ? detail->dock().viewWithTag(tag) : nullptr;
+  return targetAt(w, button, what);
+}
+
 // The log-in page gone and the share screen back on top with the line typed on it and no alert: a
 // log-in the user closed ends as cancelled, and no click of the burst reached the screen beneath.
 // Tencent Weibo's page closes on a timer of its own once the service has answered, which settling
@@ -251,8 +279,8 @@ std::vector<Control> phoneControls() {
          auto* more = toMore(w) ? w.topAs<MoreViewController>() : nullptr;
          kit::TableViewCell* row = more ? more->tableView().cellForRow({0, 0}) : nullptr;
          return targetAt(w, row ? row->contentView().viewWithTag(101) : nullptr, "the picture switch");
-       },
-       true},
+       }},
+      {"recipe tips' link (the in-app page)", tipsLink},
   };
 }
 
@@ -267,23 +295,23 @@ std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccoun
          return toShoppingList(w) ? targetAt(w, w.find(Find::byPicture("shop_delete.png")), "购物单's delete ×")
                                   : std::nullopt;
        },
-       false, putTwoRecipesOnTheList},
+       putTwoRecipesOnTheList},
       {"购物单 delete's 确定",
        [](Walker& w) {
          return toShoppingList(w) && w.tap(Find::byPicture("shop_delete.png")) && w.waitToSee(Find::byText("确定"))
                     ? targetText(w, "确定")
                     : std::nullopt;
        },
-       false, putTwoRecipesOnTheList},
+       putTwoRecipesOnTheList},
       {"清空's 取消",
        [](Walker& w) {
          return toShoppingList(w) && w.tapNavigationRight("购物单's 清空") && w.waitToSee(Find::byText("确定"))
                     ? targetText(w, "取消")
                     : std::nullopt;
        },
-       false, putTwoRecipesOnTheList},
+       putTwoRecipesOnTheList},
       {"更多's 分享设置 (accounts bound)",
-       [](Walker& w) { return toMore(w) ? targetText(w, "分享设置") : std::nullopt; }, false, bindAccounts},
+       [](Walker& w) { return toMore(w) ? targetText(w, "分享设置") : std::nullopt; }, bindAccounts},
       {"unbind question's 确定",
        [](Walker& w) {
          std::optional<Target> row = toShareSettings(w) ? sinaRow(w) : std::nullopt;
@@ -291,18 +319,17 @@ std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccoun
          kit::simulate::tapScreen(row->at);
          return w.waitToSee(Find::byText(ShareViewController::kUnbindQuestion)) ? targetText(w, "确定") : std::nullopt;
        },
-       false, bindAccounts},
+       bindAccounts},
       {"share screen's @",
        [](Walker& w) {
          return toListShare(w) ? targetAt(w, w.find(Find::byPicture("atfriends.png")), "the share screen's @")
                                : std::nullopt;
        },
-       false,
        [listAndAccounts] {
          listAndAccounts();
          putMentionedSinaFriends();
        }},
-      {"share screen's 分享 (accounts bound)", shareSend, false, listAndAccounts, shareScreenClosed},
+      {"share screen's 分享 (accounts bound)", shareSend, listAndAccounts, shareScreenClosed},
   };
 }
 
@@ -314,15 +341,15 @@ std::vector<Control> partnerLogInControls() {
                     ? targetAt(w, w.find(Find::byPicture(SinaWeiboAuthorizeView::kCloseImage)), "the page's ×")
                     : std::nullopt;
        },
-       false, putTwoRecipesOnTheList, backOnShareScreen},
+       putTwoRecipesOnTheList, backOnShareScreen},
       {"Sina log-in page's own 取消",
-       [](Walker& w) { return toPartnerLogIn(w, SendViewController::kSina) ? pageCancel(w) : std::nullopt; }, false,
+       [](Walker& w) { return toPartnerLogIn(w, SendViewController::kSina) ? pageCancel(w) : std::nullopt; },
        putTwoRecipesOnTheList, backOnShareScreen},
       {"Tencent log-in's 取消",
        [](Walker& w) { return toPartnerLogIn(w, SendViewController::kTencent) ? targetText(w, "取消") : std::nullopt; },
-       false, putTwoRecipesOnTheList, backOnShareScreen},
+       putTwoRecipesOnTheList, backOnShareScreen},
       {"Tencent log-in page's own 取消",
-       [](Walker& w) { return toPartnerLogIn(w, SendViewController::kTencent) ? pageCancel(w) : std::nullopt; }, false,
+       [](Walker& w) { return toPartnerLogIn(w, SendViewController::kTencent) ? pageCancel(w) : std::nullopt; },
        putTwoRecipesOnTheList, backOnShareScreen},
   };
 }
@@ -344,7 +371,11 @@ std::vector<Control> tabletControls(const std::function<void()>& bindAccounts) {
       {"home's 更多 (settings popover)",
        [](Walker& w) { return toTabletHome(w) ? targetText(w, "更多") : std::nullopt; }},
       {"detail's 分享 (accounts bound)", [](Walker& w) { return toTabletDetail(w) ? detailShare(w) : std::nullopt; },
-       false, bindAccounts},
+       bindAccounts},
+      {"detail's 收藏",
+       [](Walker& w) { return tabletDock(w, CookbookDetailViewController::kFavoriteTag, "the detail's 收藏"); }},
+      {"detail's 加入清单",
+       [](Walker& w) { return tabletDock(w, CookbookDetailViewController::kAddTag, "the detail's 加入清单"); }},
   };
 }
 
@@ -370,17 +401,16 @@ std::vector<Control> changingPhoneControls() {
          return toShoppingList(w) ? targetAt(w, w.find(Find::byPicture("shop_love_notice.png")), "叫TA回家吃饭")
                                   : std::nullopt;
        },
-       false, putTwoRecipesOnTheList, shareScreenWithPicker},
+       putTwoRecipesOnTheList, shareScreenWithPicker},
   };
 }
 
 std::vector<Control> changingTabletControls(const std::function<void()>& bindQZone) {
   return {
       {"detail's 分享 (QQ Zone bound)", [](Walker& w) { return toTabletDetail(w) ? detailShare(w) : std::nullopt; },
-       false, bindQZone},
+       bindQZone},
       {"收藏 delete's 确定",
-       [](Walker& w) { return toTabletFavouriteDeleteQuestion(w) ? sheetConfirm(w) : std::nullopt; }, false,
-       putTwoFavourites},
+       [](Walker& w) { return toTabletFavouriteDeleteQuestion(w) ? sheetConfirm(w) : std::nullopt; }, putTwoFavourites},
   };
 }
 

@@ -28,8 +28,6 @@ struct Control {
   // Reaches the control from a fresh start (the first-run guide showing, an update on offer); none
   // when a step could not be done (the walker holds the failures).
   std::function<std::optional<Target>(Walker&)> reach;
-  // It changes in place and stays under the pointer (a switch): it takes each click of a burst.
-  bool takesEachClick = false;
   // Puts in the emptied home what the control needs before the app launches (entries on the
   // shopping list, bound share accounts); none for a control a fresh home reaches.
   std::function<void()> seed;
@@ -77,9 +75,8 @@ struct RetryRow {
   std::function<bool(Walker&)> answered;
   Service service = Service::Recipe;
   // The least time from the first press to the second. A tile that counts taps ignores a second tap
-  // that comes less than 350 ms after the first was let go; a user whose desktop has a longer
-  // double-click interval (the walk's retry runs set one) double-clicks slower than that, and the
-  // tile takes it as a tap of its own. Such rows are clicked 400 ms apart.
+  // that comes within the desktop's double-click interval of the first's release (once a fixed
+  // 350 ms, past which a slow double click was a tap of its own): such rows are clicked 400 ms apart.
   int secondPressMs = 100;
   // Fills the emptied home before the launch (bound accounts); none for a fresh home.
   std::function<void()> seed;

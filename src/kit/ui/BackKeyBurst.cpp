@@ -9,14 +9,16 @@
 namespace kit::keys {
 namespace {
 
-// A key is pressed at no place: only its times and what the window shows count.
+// A key is pressed at no place: only its times and what the window shows count. A burst goes on
+// while each press comes within the interval of the one before, so a steady quick rhythm is one
+// burst however long it lasts.
 struct KeyBurst {
   bool pressed = false;
-  Clock::TimePoint firstPress, lastPress;
+  Clock::TimePoint lastPress;
   unsigned long generation = 0;  // what the window showed at the burst's first press
 
   bool continues(Clock::TimePoint at) const {
-    return pressed && at >= firstPress && at - firstPress <= doubleClickInterval();
+    return pressed && at >= lastPress && at - lastPress <= doubleClickInterval();
   }
 };
 
@@ -33,7 +35,6 @@ bool backPressActs(Key key, Clock::TimePoint pressedAt) {
   k.pressed = true;
   k.lastPress = pressedAt;
   if (!again) {
-    k.firstPress = pressedAt;
     k.generation = shownGeneration();
     return true;
   }

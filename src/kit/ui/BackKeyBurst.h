@@ -3,9 +3,9 @@
 // screen) uncovers what lay under it, and a quick second press was made before the user saw that: it
 // was aimed where the first one was. A key is pressed at no place, so the back keys' bursts read the
 // whole window where the mouse's read what lies under the pointer (kit/ui/ClickBurst.h): the presses
-// of one key (Escape, Back) within the desktop's double-click interval of the
-// burst's first press make a burst, and a press of a burst acts only while the window still shows
-// what it showed at the burst's first press (kit/ui/ScreenChange.h).
+// of one key (Escape, Back) each within the desktop's double-click interval of the one before make a
+// burst (a steady quick rhythm is one burst however long it lasts), and a press of a burst acts only while
+// the window still shows what it showed at the burst's first press (kit/ui/ScreenChange.h).
 // Whatever the first press closed, and however it closes (at once or on the loop's next turn), one
 // burst goes back one step; a burst that changes nothing on screen keeps acting.
 //

@@ -5,7 +5,7 @@
 // lays it there (a partner's log-in page, a dialog, a panel, a composer: kit::Window notes its own
 // subviews coming and going): the kit notes each such change here. A press of a back key's burst acts
 // only while the window still shows what it showed at the burst's first press (kit/ui/BackKeyBurst.h).
-// The mouse's bursts look under the pointer instead, again at each such change and each redraw
+// The mouse's presses look under the pointer instead, again at each such change and each redraw
 // (kit/ui/ClickBurst.h). A screen on its way in or out takes no press at all, wherever it lands, nor
 // the back key: what lies under the pointer is moving.
 

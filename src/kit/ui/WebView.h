@@ -131,6 +131,9 @@ class WebView : public View {
   // the delegate refused is none). What a wait for a page watches, so that a failed load is seen
   // for what it is at once rather than as a page that has not come yet.
   const std::optional<WebLoadOutcome>& lastLoadOutcome() const { return lastLoadOutcome_; }
+  // How often what the page shows has changed by a load starting or ending: a press on the page
+  // acts only once it has stood still (kit/ui/ClickBurst.h).
+  unsigned long pageChanges() const { return pageChanges_; }
   // The address of the page shown (or being loaded), and its document title.
   std::string currentUrl() const;
   std::string title() const;
@@ -191,6 +194,7 @@ class WebView : public View {
   std::unique_ptr<Impl> impl_;
   Guarded<WebViewDelegate> delegate_;
   bool loading_ = false;
+  unsigned long pageChanges_ = 0;
   std::optional<WebLoadOutcome> lastLoadOutcome_;
   bool carriesNoSecret_ = false;
   std::optional<std::string> refusedAddress_;

@@ -1,6 +1,7 @@
 #include "kit/ui/Window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "kit/Clock.h"
@@ -13,7 +14,6 @@
 
 namespace kit {
 namespace {
-constexpr double kMultiTapSeconds = 0.35;
 constexpr double kMultiTapDistance = 20;
 constexpr double kContentTouchDelay = 0.15;  // how long a scroll view holds a touch back from its content
 
@@ -208,7 +208,9 @@ void Window::sendTouch(TouchPhase phase, Point location, double timestamp, std::
     t.previousWindowLocation = location;
     t.timestamp = timestamp;
     t.window = this;
-    const bool again = timestamp - gLastTap.when < kMultiTapSeconds &&
+    // Taps are counted by the desktop's own double-click interval, as the pointer's bursts are.
+    const double multiTapSeconds = std::chrono::duration<double>(doubleClickInterval()).count();
+    const bool again = timestamp - gLastTap.when < multiTapSeconds &&
                        std::hypot(location.x - gLastTap.where.x, location.y - gLastTap.where.y) < kMultiTapDistance;
     t.tapCount = again ? gLastTap.count + 1 : 1;
     beginTouch(t, late);

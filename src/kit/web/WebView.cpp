@@ -27,6 +27,7 @@
 #include "kit/qt/ui/WidgetInput.h"
 #include "kit/web/WebEngineLoader.h"
 #include "kit/ui/BackKeyBurst.h"
+#include "kit/ui/ClickBurst.h"
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Label.h"
@@ -311,6 +312,11 @@ WebView::WebView(const Rect& frame) : View(frame), impl_(std::make_unique<Impl>(
     ui::setAfterScreenPaint(&placeWidgets);
     ui::setScreenPaintListener(&coverDrawnPages);
     ui::setNativeInput(pageInputHooks);
+    // A press on a page acts only once what it shows has stood still (kit/ui/ClickBurst.h).
+    setShownChangesReader([](const View& v) {
+      const auto* page = dynamic_cast<const WebView*>(&v);
+      return page ? page->pageChanges() : 0UL;
+    });
     if (QCoreApplication::instance()) watchPageBackButtons();
   }
   liveViews().insert(impl_.get());
@@ -490,6 +496,7 @@ void WebView::loadStarted(const std::string& url) {
   impl_->refused.reset();  // a refusal before this load cuts nothing of it short
   // What the page shows is part of what the window shows: a press of a burst that came before the
   // page moved on (or back through its history) acts no more (kit/ui/ScreenChange.h).
+  ++pageChanges_;
   noteShownChanged();
   ++impl_->loadsStarted;
   loading_ = true;
@@ -524,6 +531,9 @@ void WebView::endLoad(const WebLoadOutcome& outcome) {
   if (!loading_) return;
   loading_ = false;
   lastLoadOutcome_ = outcome;
+  // The page drawn anew: a press under the pointer waits until it has stood still.
+  ++pageChanges_;
+  setNeedsDisplay();
   WebViewDelegate* d = delegate_.get();
   if (!d) return;
   if (outcome)

@@ -1,8 +1,9 @@
 // kit/ui/BackKeyBurst through simulate's keys on the kit's test clock: a quick second press of a back
 // key, once the first has closed what lay on top (an alert, a view laid on the window closing at once
 // or on the loop's next turn, a screen), goes back no further; a press after the double-click
-// interval goes back again, and a burst that changes nothing on screen takes every press. A burst is
-// measured from its first press, so a steady rhythm steps once each burst. And what covers the
+// interval goes back again, and a burst that changes nothing on screen takes every press. A burst goes
+// on while each press comes within the interval of the one before, so a quick rhythm steps once
+// however long it lasts. And what covers the
 // window takes the keyboard (kit/ui/Keys.h): a field beneath a layer keeps its text through whatever
 // is typed or pressed over the layer, and each burst of a back key closes one layer; Backspace is no
 // back key anywhere.
@@ -137,14 +138,19 @@ TEST_F(BackKeyBurstTest, PressesThatChangeNothingOnScreenEachAct) {
   window().setRootViewController(nullptr);
 }
 
-// A steady rhythm of presses goes a step each burst: a burst ends one interval after its first
-// press, however many presses follow it, and the next press starts a new one.
-TEST_F(BackKeyBurstTest, ASteadyRhythmGoesAStepEachBurst) {
+// A quick rhythm of presses is one burst however long it lasts: it goes back one step (the third
+// press of 3@250 came more than an interval after the first, and went back a second screen); presses
+// further apart than the interval each go a step.
+TEST_F(BackKeyBurstTest, AQuickRhythmGoesOneStep) {
   const struct {
     int presses;
     milliseconds gap;
-    std::size_t steps;  // a burst within each double-click interval (400 ms) from its first press
-  } rhythms[] = {{5, milliseconds(380), 3}, {4, milliseconds(350), 2}, {3, milliseconds(420), 3}};
+    std::size_t steps;
+  } rhythms[] = {{3, milliseconds(250), 1},
+                 {4, milliseconds(200), 1},
+                 {5, milliseconds(380), 1},
+                 {4, milliseconds(350), 1},
+                 {3, milliseconds(450), 3}};
   ASSERT_EQ(doubleClickInterval(), milliseconds(400)) << "the rows are timed for the usual interval";
   for (auto key : {&simulate::pressEscape, &simulate::pressBack}) {
     for (const auto& r : rhythms) {

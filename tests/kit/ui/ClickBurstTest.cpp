@@ -1,15 +1,17 @@
 // kit/ui/ClickBurst, through the desktop window's mouse as Qt hands it over (a double click's second
 // press comes as a double-click event alone, a third press as a plain press), with the platform's
-// millisecond timestamps. A burst's later presses act only on what lay under the pointer at the
-// burst's first press: whatever the first click opened, closed, replaced or uncovered takes none of
-// them, a click after the burst acts, and a burst on a control that changes nothing on screen takes
-// every click. A screen on its way in or out takes no press. A view laid straight on the window (a partner's
-// log-in page, a dialog, a panel) counts as a screen does, and so does a press on a native widget over
-// the window (a web page).
+// millisecond timestamps. A press acts only on what the user aimed at: whatever a click opened,
+// closed, replaced, turned or uncovered takes no press until it has stood still for long enough,
+// whether the press goes on the burst or begins a new one (a slow user's 400 ms), a click after a
+// pause acts, and a burst on a control that changes nothing on screen takes every click. A screen on
+// its way in or out takes no press. A view laid straight on the window (a partner's log-in page, a
+// dialog, a panel) counts as a screen does, and so does a press on a native widget over the window (a
+// web page), which a press that acts on nothing never reaches.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <chrono>
@@ -25,9 +27,11 @@
 #include "kit/ui/AnimationClock.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewCell.h"
+#include "kit/ui/TextField.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/PlatformMouse.h"
@@ -82,7 +86,7 @@ class NativePage : public QWidget {
 // click's second), something else coming under the pointer (the world's look there changes; the
 // window looks again as it redraws), or a drag or wheel between presses.
 struct Step {
-  enum Kind { Press, Change, End } kind;
+  enum Kind { Press, Change, End, Move } kind;
   int ms;
   std::string under = {};  // Change: what then lies under the pointer
   bool acts = false;       // Press: whether it should act
@@ -90,6 +94,7 @@ struct Step {
 };
 Step press(int ms, bool acts, double x = 160) { return {Step::Press, ms, {}, acts, x}; }
 Step change(int ms, std::string under) { return {Step::Change, ms, std::move(under)}; }
+Step move(int ms, double x) { return {Step::Move, ms, {}, false, x}; }
 
 TEST(ClickBurstRuleTest, APressActsOnlyOnWhatLayUnderThePointerWhenAimed) {
   ASSERT_EQ(doubleClickInterval(), std::chrono::milliseconds(400)) << "the cases are timed for the usual interval";
@@ -112,9 +117,23 @@ TEST(ClickBurstRuleTest, APressActsOnlyOnWhatLayUnderThePointerWhenAimed) {
       {"a list's answer within the interval", {press(0, true), change(90, "rows"), press(150, false)}},
       {"what came and went before the next press",
        {press(0, true), change(20, "hud"), change(60, "button"), press(150, true)}},
-      {"a pause longer than the interval", {press(0, true), change(5, "panel"), press(450, true)}},
+      // A slow user's 400 ms lands a few milliseconds past the interval: still the burst.
+      {"3@405 after a change", {press(0, true), change(5, "panel"), press(405, false), press(810, false)}},
+      // A new burst's first press acts only on what has stood still for an interval.
+      {"a new burst on what came 300 ms before", {press(0, true), change(300, "panel"), press(600, false)}},
+      {"a new burst on what stood still an interval",
+       {press(0, true), change(300, "panel"), press(600, false), press(1200, true)}},
+      {"a pause longer than a burst's gap", {press(0, true), change(5, "panel"), press(600, true)}},
+      // What the user's own drag or wheel moves under the pointer is in sight as it moves.
+      {"a drag over what came", {press(0, true), change(5, "panel"), {Step::End, 150}, press(200, true)}},
+      {"rows the wheel moved under the pointer", {{Step::End, 0}, change(60, "row 7"), press(200, true)}},
+      {"a change an interval after the wheel", {{Step::End, 0}, change(500, "panel"), press(600, false)}},
+      // Aimed: what lay under the pointer as it came to rest acts at once, however quick the press.
       {"a press beyond the double-click distance", {press(0, true), change(5, "panel"), press(100, true, 180)}},
-      {"a drag between", {press(0, true), change(5, "panel"), {Step::End, 150}, press(200, true)}},
+      {"the pointer moved away and back onto what came",
+       {press(0, true), change(5, "panel"), move(60, 300), move(90, 160), press(120, true), press(220, true)}},
+      {"what came under the resting pointer after it came to rest",
+       {move(0, 160), change(50, "panel"), press(150, false), press(700, true)}},
       // A rhythm that goes on: what came stood still for three intervals by the fifth press, which
       // acts on it; the sixth finds it unchanged since.
       {"a steady rhythm after a change",
@@ -140,7 +159,10 @@ TEST(ClickBurstRuleTest, APressActsOnlyOnWhatLayUnderThePointerWhenAimed) {
           burst.look(seconds + 0.002);  // the redraw it asks for comes a little after it
           break;
         case Step::End:
-          burst.end();
+          burst.userMoved({step.x, 300}, seconds);
+          break;
+        case Step::Move:
+          burst.pointerAt({step.x, 300}, seconds);
           break;
         case Step::Press:
           EXPECT_EQ(burst.pressActs({step.x, 300}, seconds, seconds + 0.001, false), step.acts)
@@ -170,6 +192,7 @@ class ClickBurstTest : public uitest::UiTest {
   // order Qt delivers them: press, double-click, press, double-click... The loop runs what the
   // clicks queued between them, as it does between the window system's events.
   void burst(QPointF at, int clicks, unsigned long gapMs) {
+    kit::processEvents();  // what was set up was shown before the user aimed
     const unsigned long start = ms_ += 2000;
     for (int i = 0; i < clicks; ++i) {
       const unsigned long pressed = start + gapMs * static_cast<unsigned long>(i);
@@ -180,7 +203,8 @@ class ClickBurstTest : public uitest::UiTest {
   }
 
   ui::ScreenHost& host() { return *host_; }
-  unsigned long ms_ = 5000;  // the window system's milliseconds
+  // The window system's milliseconds, on for every test: the desktop window may outlive one.
+  inline static unsigned long ms_ = 5000;
 
  private:
   std::unique_ptr<ui::ScreenHost> ownHost_;
@@ -191,9 +215,10 @@ struct Burst {
   int clicks;
   unsigned long gapMs;
 };
-// The bursts of the user's walk: a quick double click, triple clicks quick and slow, a quadruple; each
-// press within the 400 ms interval of the one before.
-constexpr Burst kBursts[] = {{2, 100}, {3, 150}, {3, 250}, {3, 300}, {4, 200}};
+// The bursts of the user's walk: a quick double click, triple clicks quick and slow, a quadruple, a
+// quintuple, and a slow user's double and triple click at the 400 ms interval, which land a few
+// milliseconds past it.
+constexpr Burst kBursts[] = {{2, 100}, {3, 150}, {3, 250}, {3, 300}, {4, 200}, {5, 150}, {2, 405}, {3, 405}};
 
 // Whatever the first click brings up or takes away, the rest of its burst acts on nothing, wherever
 // it lands; a click after the burst acts on what is then shown.
@@ -344,6 +369,7 @@ TEST_F(ClickBurstTest, APageClosedByItsOwnClickTakesTheRestOfTheBurstWithIt) {
     auto page = std::make_shared<View>(window().bounds());
     window().addSubview(page);
     NativePage widget(host(), [page] { page->removeFromSuperview(); });
+    kit::processEvents();
     const unsigned long start = ms_ += 2000;
     uitest::sendPlatformMouse(widget, QEvent::MouseButtonPress, at, start);
     uitest::sendPlatformMouse(widget, QEvent::MouseButtonRelease, at, start + 30);
@@ -359,6 +385,81 @@ TEST_F(ClickBurstTest, APageClosedByItsOwnClickTakesTheRestOfTheBurstWithIt) {
     EXPECT_EQ(under->clicks, 1) << "a click after the burst acts";
     under->clicks = 0;
   }
+}
+
+// A page whose link, clicked, loads another page: the widget over the window counts its loads, and the
+// kit's view beneath it shows the page now loaded, as the web view does.
+class NativeLinkPage : public QWidget {
+ public:
+  NativeLinkPage(QWidget& host, std::function<void()> loaded) : QWidget(&host), loaded_(std::move(loaded)) {
+    setGeometry(host.rect());
+    show();
+  }
+  int pressed = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    ++pressed;
+    e->accept();
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+  void mouseReleaseEvent(QMouseEvent*) override { loaded_(); }
+
+ private:
+  std::function<void()> loaded_;
+};
+
+// A press on a page lands only on what the page showed, unchanged, when the user aimed: a link
+// clicked in a burst loads one page, whatever the burst (today's double click loaded two); a click
+// after a pause follows the next page's link.
+TEST_F(ClickBurstTest, ALinkClickedInABurstLoadsOnePage) {
+  auto shown = std::make_shared<Label>(window().bounds());
+  shown->setText("第1页");
+  window().addSubview(shown);
+  int loads = 0;
+  NativeLinkPage page(host(), [&] { shown->setText("第" + std::to_string(++loads + 1) + "页"); });
+  simulate::layoutAll();
+  const QPointF at{160, 300};
+  for (const Burst& b : kBursts) {
+    SCOPED_TRACE(std::to_string(b.clicks) + " clicks " + std::to_string(b.gapMs) + " ms apart");
+    loads = 0;
+    page.pressed = 0;
+    kit::processEvents();
+    const unsigned long start = ms_ += 2000;
+    for (int i = 0; i < b.clicks; ++i) {
+      const unsigned long pressed = start + b.gapMs * static_cast<unsigned long>(i);
+      uitest::sendPlatformMouse(page, i % 2 == 1 ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, pressed);
+      uitest::sendPlatformMouse(page, QEvent::MouseButtonRelease, at, pressed + 30);
+      kit::processEvents();
+    }
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(page.pressed, 1) << "a held-back press never reaches the page";
+    kit::processEvents();
+    const unsigned long later = ms_ += 2000;
+    uitest::sendPlatformMouse(page, QEvent::MouseButtonPress, at, later);
+    uitest::sendPlatformMouse(page, QEvent::MouseButtonRelease, at, later + 30);
+    EXPECT_EQ(loads, 2) << "a click after a pause follows the page's next link";
+  }
+  shown->removeFromSuperview();
+}
+
+// Nothing typed goes nowhere: a press held back over a text field that came under the pointer (a
+// burst's second click, or a click while its screen slides in) gives the field the keys when the user
+// types next, so the letters land there rather than nowhere.
+TEST_F(ClickBurstTest, TypingAfterAHeldBackPressOnAFieldLandsInIt) {
+  auto form = std::make_shared<View>(window().bounds());
+  auto field = std::make_shared<TextField>(Rect{0, 250, 320, 100});
+  form->addSubview(field);
+  auto opener = std::make_shared<ButtonScreen>([this, form](ButtonScreen&) { window().addSubview(form); });
+  window().setRootViewController(opener);
+  simulate::layoutAll();
+  burst({160, 300}, 2, 150);
+  ASSERT_EQ(opener->clicks, 1);
+  ASSERT_FALSE(field->isFirstResponder()) << "the second click was held back";
+  QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QApplication::sendEvent(&host(), &letter);
+  EXPECT_EQ(field->text(), "x");
+  form->removeFromSuperview();
 }
 
 // A list whose rows each act when clicked: a retry row that asks again and is answered at once, or a
@@ -438,6 +539,7 @@ TEST_F(ClickBurstTest, ADragAfterAClickStillDrags) {
       std::make_shared<ButtonScreen>([&nav, rows](ButtonScreen&) { nav->pushViewController(rows, false); }));
   window().setRootViewController(nav);
   simulate::layoutAll();
+  kit::processEvents();
   const unsigned long start = ms_ += 2000;
   mouse(QEvent::MouseButtonPress, {160, 300}, start);
   mouse(QEvent::MouseButtonRelease, {160, 300}, start + 30);
@@ -452,8 +554,8 @@ TEST_F(ClickBurstTest, ADragAfterAClickStillDrags) {
   EXPECT_TRUE(rows->chosen.empty()) << "a drag chooses nothing";
 }
 
-// A switch as the app's are made: a control whose two halves are buttons that trade places as it
-// turns, so that what lies under the pointer after a click is the other half.
+// A switch as the app's are made: a control whose two halves (开 and 关) are buttons that trade places
+// as it turns, so that what lies under the pointer after a click is the other half.
 class SwitchScreen : public ViewController {
  public:
   int turns = 0;
@@ -461,8 +563,9 @@ class SwitchScreen : public ViewController {
  protected:
   void loadView() override {
     auto control = std::make_shared<Control>(Rect{0, 0, 320, 480});
-    for (int half = 0; half < 2; ++half) {
+    for (const char* half : {"开", "关"}) {
       auto button = std::make_shared<Button>(Rect{0, 0, 320, 480});
+      button->setTitle(half);
       button->addAction(ControlEvent::TouchUpInside, lifeGuard(), [this, owner = control.get()](Control& pressed) {
         ++turns;
         owner->sendSubviewToBack(&pressed);
@@ -473,9 +576,10 @@ class SwitchScreen : public ViewController {
   }
 };
 
-// A control that changes in place and stays under the pointer takes each click of a burst, as
-// desktop controls do, even when its own parts trade places.
-TEST_F(ClickBurstTest, ASwitchTakesEachClickOfABurst) {
+// A control that changes in place under the pointer (a switch, 收藏, a tick) takes one change a burst,
+// as every other control does: what the burst's later clicks land on is a switch turned since the user
+// aimed, even when its own parts trade places. A click after a pause turns it again.
+TEST_F(ClickBurstTest, ASwitchTurnsOnceABurst) {
   auto screen = std::make_shared<SwitchScreen>();
   window().setRootViewController(screen);
   simulate::layoutAll();
@@ -483,7 +587,29 @@ TEST_F(ClickBurstTest, ASwitchTakesEachClickOfABurst) {
     SCOPED_TRACE(std::to_string(b.clicks) + " clicks " + std::to_string(b.gapMs) + " ms apart");
     screen->turns = 0;
     burst({160, 300}, b.clicks, b.gapMs);
-    EXPECT_EQ(screen->turns, b.clicks);
+    EXPECT_EQ(screen->turns, 1);
+    burst({160, 300}, 1, 0);
+    EXPECT_EQ(screen->turns, 2) << "a click after the burst turns it back";
+  }
+}
+
+// A button that shows its state (收藏 and 加入清单: a picture for each) turns once a burst too.
+TEST_F(ClickBurstTest, AButtonShowingItsStateTurnsOnceABurst) {
+  auto selected = std::make_shared<int>(0);
+  auto screen = std::make_shared<ButtonScreen>([selected](ButtonScreen& self) {
+    auto& button = dynamic_cast<Button&>(self.view());
+    button.setSelected(!button.isSelected());
+    ++*selected;
+  });
+  window().setRootViewController(screen);
+  simulate::layoutAll();
+  dynamic_cast<Button&>(screen->view()).setTitle("收藏", ControlState::Normal);
+  dynamic_cast<Button&>(screen->view()).setTitle("已收藏", ControlState::Selected);
+  for (const Burst& b : {Burst{2, 100}, Burst{2, 250}, Burst{3, 250}, Burst{4, 200}, Burst{3, 405}}) {
+    SCOPED_TRACE(std::to_string(b.clicks) + " clicks " + std::to_string(b.gapMs) + " ms apart");
+    *selected = 0;
+    burst({160, 300}, b.clicks, b.gapMs);
+    EXPECT_EQ(*selected, 1);
   }
 }
 
@@ -506,6 +632,7 @@ TEST_F(ClickBurstTest, ABurstThatChangesNothingOnScreenKeepsEveryClick) {
       std::make_shared<ButtonScreen>([&nav, next](ButtonScreen&) { nav->pushViewController(next, false); }));
   window().setRootViewController(nav);
   simulate::layoutAll();
+  kit::processEvents();
   const unsigned long start = ms_ += 2000;
   mouse(QEvent::MouseButtonPress, {160, 300}, start);
   mouse(QEvent::MouseButtonRelease, {160, 300}, start + 30);

@@ -289,6 +289,8 @@ ScreenHost::ScreenHost() {
   setWindowTitle(QStringLiteral("Lumora"));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // The pointer coming to rest is the user aiming: a target there then acts at once (kit/ui/ClickBurst.h).
+  setMouseTracking(true);
   // A web page's widgets are the engine's, made and replaced as it pleases: the application's events
   // are where their presses can be seen.
   QCoreApplication::instance()->installEventFilter(this);
@@ -310,7 +312,7 @@ ScreenHost::~ScreenHost() {
 ScreenHost* ScreenHost::instance() { return gHost; }
 
 void ScreenHost::lookUnderPointerSoon() {
-  if (lookQueued_ || !burst_.watching(stampedNow())) return;
+  if (lookQueued_ || !burst_.watching()) return;
   lookQueued_ = true;
   runOnMain(passGuard(), [] {
     if (!gHost) return;
@@ -403,36 +405,77 @@ void ScreenHost::press(QMouseEvent* e, bool platformDoubleClick) {
   pressSeconds_ = seconds(e);
   pressWandered_ = false;
   pressDropped_ = !burst_.pressActs(at, seconds(e), stampedNow(), platformDoubleClick);
-  if (pressDropped_) return;
-  Window::dispatchScreenTouch(TouchPhase::Began, at, seconds(e), lateness(e));
+  if (!pressDropped_) Window::dispatchScreenTouch(TouchPhase::Began, at, seconds(e), lateness(e));
+  rememberFieldUnder(at);
+}
+
+void ScreenHost::rememberFieldUnder(Point at) {
+  fieldAimedAt_ = nullptr;
+  fieldAlive_ = {};
+  Window* window = ui::touchTargetAt(at);
+  const View* hit = window ? window->hitTest({at.x - window->frame().x(), at.y - window->frame().y()}) : nullptr;
+  for (const View* v = hit; v; v = v->superview()) {
+    if (!dynamic_cast<const TextInput*>(v)) continue;
+    fieldAimedAt_ = v;
+    fieldAlive_ = v->lifeGuard().token();
+    return;
+  }
+}
+
+void ScreenHost::focusFieldAimedAt() {
+  const View* aimed = std::exchange(fieldAimedAt_, nullptr);
+  if (!aimed || !fieldAlive_.alive() || focusedInput() || !aimed->isShownInWindow()) return;
+  auto* field = const_cast<View*>(aimed);
+  // Only where the keys would reach it: a field beneath a cover stays as it is.
+  if (field->becomeFirstResponder() && focusedInput() != dynamic_cast<TextInput*>(field)) field->resignFirstResponder();
 }
 
 bool ScreenHost::eventFilter(QObject* watched, QEvent* e) {
-  const bool pressed = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
-  if (pressed && watched != this && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched)))
-    pressOnNativeWidget(*static_cast<QMouseEvent*>(e), e->type() == QEvent::MouseButtonDblClick);
+  const QEvent::Type type = e->type();
+  const bool pressed = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+  if (!pressed && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
+    return QWidget::eventFilter(watched, e);
+  if (watched == this || !watched->isWidgetType() || !isAncestorOf(static_cast<QWidget*>(watched)))
+    return QWidget::eventFilter(watched, e);
+  const auto& mouse = *static_cast<QMouseEvent*>(e);
+  if (pressed) return !pressOnNativeWidget(mouse, type == QEvent::MouseButtonDblClick);
+  if (type == QEvent::MouseButtonRelease && mouse.button() == Qt::LeftButton)
+    return std::exchange(nativePressHeld_, false);
+  if (type == QEvent::MouseMove && mouse.buttons() == Qt::NoButton) {
+    const QPointF at = mapFromGlobal(mouse.globalPosition());
+    if (mouse.timestamp() != 0) anchorStamps(mouse);
+    burst_.pointerAt({at.x(), at.y()}, stampedNow());
+  }
   return QWidget::eventFilter(watched, e);
 }
 
-void ScreenHost::pressOnNativeWidget(const QMouseEvent& e, bool platformDoubleClick) {
-  if (e.button() != Qt::LeftButton) return;
+bool ScreenHost::pressOnNativeWidget(const QMouseEvent& e, bool platformDoubleClick) {
+  if (e.button() != Qt::LeftButton) return true;
   const std::pair<unsigned long long, QPointF> seen{e.timestamp(), e.globalPosition()};
-  if (seen == lastNativePress_) return;  // offered again to a widget around the first
+  if (seen == lastNativePress_) return !nativePressHeld_;  // offered again to a widget around the first
   lastNativePress_ = seen;
-  // The widget takes it whatever the burst says: a page is not the kit's to hold back. The burst
-  // learns of it, so that once the page's click has closed the page (its own 取消) or opened
-  // something, the burst's next press, on the window, acts on nothing.
+  // A page's press is the page's, but under the same rule as the window's: one on what the page has
+  // not shown, unchanged, for long enough (a link pressed again once the first press has sent the page
+  // on) never reaches it. Either way the burst learns of it, so that once the page's click has closed
+  // the page (its own 取消) or opened something, the burst's next press, on the window, acts on
+  // nothing.
   const QPointF at = mapFromGlobal(e.globalPosition());
   anchorStamps(e);
-  static_cast<void>(burst_.pressActs({at.x(), at.y()}, seconds(&e), stampedNow(), platformDoubleClick));
+  nativePressHeld_ = !burst_.pressActs({at.x(), at.y()}, seconds(&e), stampedNow(), platformDoubleClick);
+  return !nativePressHeld_;
 }
 
 void ScreenHost::mouseMoveEvent(QMouseEvent* e) {
-  if (!(e->buttons() & Qt::LeftButton)) return;
+  if (!(e->buttons() & Qt::LeftButton)) {
+    if (e->timestamp() != 0) anchorStamps(*e);
+    burst_.pointerAt({e->position().x(), e->position().y()}, stampedNow());
+    return;
+  }
   const Point to{e->position().x(), e->position().y()};
+  if (pressWandered_) burst_.userMoved(to, seconds(e));  // what the drag moves is in sight
   if (!pressWandered_ && std::hypot(to.x - pressAt_.x, to.y - pressAt_.y) > kTapSlop) {
     pressWandered_ = true;
-    burst_.end();  // a drag is no click of a burst
+    burst_.userMoved(to, seconds(e));  // a drag is no click of a burst
     // A press that acted on nothing still drags: it begins now where it went down, and a touch that
     // wandered never taps (kit::Window), so what changed under it is only scrolled or dragged.
     if (std::exchange(pressDropped_, false)) {
@@ -452,8 +495,9 @@ void ScreenHost::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ScreenHost::wheelEvent(QWheelEvent* e) {
-  burst_.end();  // the wheel moved what lies under the pointer, in the user's sight
   const QPointF at = e->position();
+  if (e->timestamp() != 0) anchorStamps(*e);
+  burst_.userMoved({at.x(), at.y()}, stampedNow());  // what the wheel moves is in the user's sight
   if (!turnWheel({at.x(), at.y()}, -e->angleDelta().y() / 120.0, -e->angleDelta().x() / 120.0)) QWidget::wheelEvent(e);
 }
 
@@ -461,6 +505,17 @@ void ScreenHost::wheelEvent(QWheelEvent* e) {
 bool ScreenHost::focusNextPrevChild(bool) { return false; }
 
 void ScreenHost::keyPressEvent(QKeyEvent* e) {
+  // Typing after a press on a field that the press did not reach goes into that field; any other
+  // key (a Tab, a Return, an Escape) ends that aim.
+  const QString typed = e->text();
+  const bool typing = (!typed.isEmpty() && typed.at(0).isPrint() && !(e->modifiers() & ~Qt::ShiftModifier)) ||
+                      e->matches(QKeySequence::Paste);
+  const bool modifierAlone = e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control || e->key() == Qt::Key_Alt ||
+                             e->key() == Qt::Key_Meta || e->key() == Qt::Key_AltGr;
+  if (typing)
+    focusFieldAimedAt();
+  else if (!modifierAlone)
+    fieldAimedAt_ = nullptr;
   // The desktop's editing keys, by the platform's own bindings.
   const std::pair<QKeySequence::StandardKey, keys::Key> editing[] = {{QKeySequence::SelectAll, keys::Key::SelectAll},
                                                                      {QKeySequence::Copy, keys::Key::Copy},
@@ -529,6 +584,7 @@ bool ScreenHost::isRepeat(const QKeyEvent& e) const {
 }
 
 void ScreenHost::inputMethodEvent(QInputMethodEvent* e) {
+  if (!e->commitString().isEmpty() || !e->preeditString().isEmpty()) focusFieldAimedAt();
   if (!e->commitString().isEmpty()) keys::type(fromQString(e->commitString()));
   keys::compose(fromQString(e->preeditString()));
 }

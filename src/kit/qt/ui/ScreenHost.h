@@ -2,10 +2,11 @@
 // The desktop window that shows the app: it paints every kit window at phone (or tablet) size,
 // turns the mouse into a finger and sends keys and input-method text to the first responder. A burst
 // of clicks acts only on what the user could see when aiming (kit/ui/ClickBurst.h): the window looks
-// under the pointer at each press and at each redraw while a burst may go on; the back button is the back key,
+// under the pointer as it comes to rest, at each press and at each redraw; the back button is the back key,
 // a burst of whose presses goes back once (kit/ui/BackKeyBurst.h). A burst counts the presses on
-// native widgets over the window (a web page) as well: the page takes them, and what its click
-// closes or opens takes no later press of the burst.
+// native widgets over the window (a web page) as well, and holds back from the page a press the rule
+// says acts on nothing (a link pressed again once the page has moved on). A press the rule holds back
+// over a text field is not lost on what is typed next: the field takes the focus then.
 
 #include <QInputEvent>
 #include <QPointF>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "kit/Clock.h"
+#include "kit/LifeGuard.h"
 #include "kit/qt/ui/StatusBarClock.h"
 #include "kit/ui/ClickBurst.h"
 #include "kit/ui/Geometry.h"
@@ -58,8 +60,13 @@ class ScreenHost : public QWidget {
   // A press of the left button, a double click's second one too, as the finger coming down; a press
   // of the back button as the back key.
   void press(QMouseEvent* event, bool platformDoubleClick);
-  // A press of the left button on a native widget over this window.
-  void pressOnNativeWidget(const QMouseEvent& event, bool platformDoubleClick);
+  // A press of the left button on a native widget over this window: whether the widget takes it.
+  bool pressOnNativeWidget(const QMouseEvent& event, bool platformDoubleClick);
+  // A press over a text field that did not give it the keys (held back as aimed at nothing, or
+  // dropped while the screen slid in) is remembered, so that what the user types next goes there.
+  void rememberFieldUnder(Point at);
+  // Gives the keys to the field a held-back press was aimed at, when nothing else has them.
+  void focusFieldAimedAt();
   // Whether a key press is the key's own repeat while it is held.
   bool isRepeat(const QKeyEvent& event) const;
 
@@ -73,7 +80,10 @@ class ScreenHost : public QWidget {
   bool lookQueued_ = false;
   double anchorSeconds_ = 0;  // the last press's stamp, and how late it was handled
   std::chrono::steady_clock::time_point anchoredAt_;
-  bool pressDropped_ = false;   // the button went down on a press that acts on nothing
+  bool pressDropped_ = false;           // the button went down on a press that acts on nothing
+  bool nativePressHeld_ = false;        // a press on a native widget was kept from it: so is its release
+  const View* fieldAimedAt_ = nullptr;  // the text field under the last press, and its life
+  LifeToken fieldAlive_;
   Point pressAt_;               // where the button went down
   double pressSeconds_ = 0;     // and when (its stamp)
   bool pressWandered_ = false;  // the button held down moved past the tap slop: a drag
