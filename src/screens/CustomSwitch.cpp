@@ -81,15 +81,17 @@ void CustomSwitch::bindButton(const std::shared_ptr<kit::Button>& button,
   button->addGestureRecognizer(pan);
 }
 
+// The first placing shows the state as it stands: nothing slides into it, so the first frame drawn
+// already shows the stored setting.
 void CustomSwitch::placeButtons() {
   const bool onAtLeft = arrange_ == 1;
   onButton_->setFrame(onAtLeft ? leftRect_ : middleRect_);
   offButton_->setFrame(onAtLeft ? middleRect_ : leftRect_);
   if (status_ == kOn) {
-    moveButtonTranslation(onAtLeft ? minusTranslate_ : 0);
+    setTranslation(onAtLeft ? minusTranslate_ : 0);
     exchangeButtons();
   } else {
-    moveButtonTranslation(onAtLeft ? 0 : minusTranslate_);
+    setTranslation(onAtLeft ? 0 : minusTranslate_);
   }
 }
 
@@ -103,7 +105,8 @@ void CustomSwitch::setTranslation(double x) {
 }
 
 void CustomSwitch::moveButtonTranslation(double x) {
-  if (!onButton_) return;
+  // Before its first layout nothing of it is drawn yet: the layout places it as its state is then.
+  if (!onButton_ || !first_) return;
   kit::View::animate(kSlideSeconds, [this, x] { setTranslation(x); });
 }
 

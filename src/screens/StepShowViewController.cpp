@@ -149,6 +149,7 @@ void StepShowViewController::viewDidLoad() {
 
   // The back key (Escape on the desktop) closes the viewer, as its close button does.
   kit::keys::onBackKey(*this, [this] { clickOnBackButton(); });
+  kit::keys::onPageKeys(*this, [this](int step) { turnPage(step); });
 
   const auto count = static_cast<int>(cookbook_.stepList.size());
   turn_ = turnFor(kit::Device::orientation());
@@ -251,6 +252,15 @@ void StepShowViewController::removeImageFromView(int index) {
 int StepShowViewController::shownPage() const {
   const double width = pageWidth();
   return width > 0 ? static_cast<int>(scrollView_->contentOffset().x / width) : 0;
+}
+
+// Left and Right: the page before or after, ended as a swipe's glide ends (saved, its picture shown).
+void StepShowViewController::turnPage(int step) {
+  const int last = static_cast<int>(pages_.size()) - 1;
+  const int target = std::clamp(shownPage() + step, 0, std::max(last, 0));
+  if (last < 0 || target == shownPage()) return;
+  scrollView_->setContentOffset({target * pageWidth(), 0}, false);
+  scrollViewDidEndDecelerating(*scrollView_);
 }
 
 void StepShowViewController::scrollViewDidEndDecelerating(kit::ScrollView&) {

@@ -3,7 +3,7 @@
 // text, paged from left to right. The pages read upright: across the screen as it stands, or, while
 // the phone is held sideways, turned a quarter with it so they fill it in landscape. It opens at the
 // step saved under "start-page" and saves every page it turns to; its close button, the back key or
-// turning the phone back to portrait closes it. Only the page shown holds its
+// turning the phone back to portrait closes it; Left and Right turn its pages. Only the page shown holds its
 // picture: pictures come from the disk cache (decoded on a worker) and, for the page shown, from
 // the detail screen's downloads ("StepImageDownloaded").
 
@@ -70,6 +70,8 @@ class StepShowViewController : public kit::ViewController, public kit::ScrollVie
   void setImageToView(int index);
   void removeImageFromView(int index);
   void scrollViewDidEndDecelerating(kit::ScrollView& scrollView) override;
+  // The page `step` pages on (-1: back), as far as there are pages: the keyboard's Left and Right.
+  void turnPage(int step);
   void loadPrepareViewControllor();
   void loadTipseViewController();
   void clickOnBackButton();

@@ -17,6 +17,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Internal.h"
+#include "kit/ui/AnimationClock.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
@@ -70,6 +71,27 @@ TEST_F(MoreScreenTest, DownloadSwitchIsStoredAtOnceAndShownOnReopening) {
   ASSERT_TRUE(kit::simulate::tapAt(downloadSwitch(again), {30, 14}));
   EXPECT_FALSE(kit::UserDefaults::standard().boolForKey("download-image-wwan"));
   EXPECT_TRUE(switchtest::showsAcross(downloadSwitch(again), switchtest::Shown::Off));
+}
+
+// Each visit draws the switch as stored from its first frame, on or off, with animations running as
+// in the app: nothing slides into the stored state from the other one.
+TEST_F(MoreScreenTest, TheDownloadSwitchIsDrawnAsStoredFromTheFirstFrame) {
+  kit::View::setAnimationsInstant(false);
+  kit::TestClock animation;
+  kit::setAnimationClock(&animation);
+  struct Restore {
+    ~Restore() {
+      kit::setAnimationClock(nullptr);
+      kit::View::setAnimationsInstant(true);
+    }
+  } restore;
+  for (bool stored : {false, true, false}) {
+    kit::UserDefaults::standard().setChoice("download-image-wwan", kit::Value(stored));
+    MoreViewController& more = showMore();
+    EXPECT_TRUE(switchtest::showsAcross(downloadSwitch(more), stored ? switchtest::Shown::On : switchtest::Shown::Off))
+        << (stored ? "on" : "off") << " at the first frame";
+    closeStack();
+  }
 }
 
 TEST_F(MoreScreenTest, ClearingTheCacheAsksFirstAndReportsSuccess) {

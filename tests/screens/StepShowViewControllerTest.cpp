@@ -87,6 +87,26 @@ TEST_F(StepShowViewControllerTest, OpensAtTheTappedStepAndSavesEveryPageChange) 
   EXPECT_TRUE(backOn(detail));
 }
 
+// Left and Right turn the pages as a swipe does (each page saved, its picture shown), and stop at
+// the first and the last.
+TEST_F(StepShowViewControllerTest, LeftAndRightTurnThePages) {
+  Detail& detail = openDetail(recipe(recipeWithSteps(3)));
+  StepShowViewController* steps = openViewer(detail);
+  ASSERT_NE(steps, nullptr);
+  ASSERT_EQ(StepShowViewController::currentPage(), 0);
+  const struct {
+    void (*press)();
+    int page;
+  } presses[] = {{kit::simulate::pressRight, 1}, {kit::simulate::pressRight, 2}, {kit::simulate::pressRight, 2},
+                 {kit::simulate::pressLeft, 1},  {kit::simulate::pressLeft, 0},  {kit::simulate::pressLeft, 0}};
+  for (const auto& p : presses) {
+    p.press();
+    EXPECT_EQ(steps->scrollView().contentOffset().x, p.page * steps->pageWidth());
+    EXPECT_EQ(StepShowViewController::currentPage(), p.page);
+    EXPECT_EQ(startPage(), p.page);
+  }
+}
+
 // The "横" button opens the viewer; its close button, Escape and the back key close it.
 TEST_F(StepShowViewControllerTest, TheCloseButtonAndTheBackKeysLeaveIt) {
   Detail& detail = openDetail(recipe(recipeWithSteps(3)));

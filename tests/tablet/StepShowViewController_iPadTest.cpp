@@ -101,6 +101,24 @@ TEST_F(StepShowViewController_iPadTest, TheBackButtonAndTheBackKeyLeaveItAndTheW
   }
 }
 
+// Left and Right go from step to step: the one after or before the step at the top comes to the top.
+TEST_F(StepShowViewController_iPadTest, LeftAndRightGoFromStepToStep) {
+  std::vector<CookItemStep> steps;
+  for (int i = 1; i <= 12; ++i) steps.push_back({std::to_string(i), kLongText, ""});
+  nav_ = std::make_shared<kit::NavigationController>(std::make_shared<kit::ViewController>());
+  window().setRootViewController(nav_);
+  list_ = std::make_shared<StepShowViewController_iPad>();
+  list_->setStepListData(steps);
+  nav_->pushViewController(list_, false);
+  kit::simulate::layoutAll();
+  kit::TableView& table = list_->tableView();
+  kit::simulate::pressRight();
+  kit::simulate::pressRight();
+  EXPECT_EQ(table.contentOffset().y, table.rectForRow({0, 2}).y());
+  kit::simulate::pressLeft();
+  EXPECT_EQ(table.contentOffset().y, table.rectForRow({0, 1}).y());
+}
+
 TEST_F(StepShowViewController_iPadTest, PicturesComeFromTheCacheOrWaitBehindThePlaceholder) {
   const std::string cached = "http://127.0.0.1:1/cached.png";
   const std::string missing = "http://127.0.0.1:1/missing.png";

@@ -46,6 +46,12 @@ class AlertView : public View {
     setNeedsLayout();
   }
   int cancelButtonIndex() const { return cancelIndex_; }
+  // The button Return, Enter and Space press: the one drawn in bold (the cancel button), else the
+  // only button; -1 when there is no such button.
+  int defaultButtonIndex() const {
+    if (cancelIndex_ >= 0) return cancelIndex_;
+    return buttons_.size() == 1 ? 0 : -1;
+  }
   int firstOtherButtonIndex() const;
   int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
   std::string buttonTitle(int index) const;

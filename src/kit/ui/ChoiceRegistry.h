@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/EventLoop.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/Overlay.h"
 #include "kit/ui/PressHold.h"
 #include "kit/ui/ScreenChange.h"
@@ -56,6 +57,7 @@ struct ChoiceRegistry {
   }
 
   void comeIntoView(const T& view) const {
+    choiceCameIntoView(view);
     if (!offersChoice || offersChoice(view)) holdPressesAfterShowing(view);
   }
 

@@ -139,6 +139,11 @@ void keys::onBackKeyWhile(const ViewController& screen, std::function<bool()> in
   backKeyHandlers().push_back({&screen, screen.lifeGuard().token(), std::move(endMode), std::move(inMode)});
 }
 
+ViewController* ui::screenOnTop() {
+  const OnTop top = whatIsOnTop();
+  return top.screen ? shownScreenIn(top.screen) : nullptr;
+}
+
 void ui::goBackFromTop() {
   if (screenInTransition()) return;
   std::erase_if(backKeyHandlers(), [](const BackKeyHandler& h) { return !h.alive.alive(); });

@@ -19,8 +19,21 @@
 //   2. a popover in front (whose content had no way back of its own) closes as a tap outside it does;
 //   3. nothing to go back to (a tab's root screen): the key does nothing.
 
+namespace kit {
+class ViewController;
+}  // namespace kit
+
 namespace kit::ui {
 
 void goBackFromTop();
+
+// The screen the user sees on top of the key window: a presented one over the root, a panel's, a
+// popover's content, down through its containers to the child on show. Null when a view of no
+// screen lies on top (a partner's log-in page).
+ViewController* screenOnTop();
+// Left and Right (`step` -1 or 1) for the screen on top and the screens around it, out to the
+// window: the first that named a way to turn its pages (keys::onPageKeys) turns them. Nothing while
+// a screen slides.
+void turnPageOnTop(int step);
 
 }  // namespace kit::ui

@@ -77,6 +77,10 @@ bool scrollByWheel(Point screen, Point delta);
 // The first responder's window changed its text-input focus (keyboard and input method).
 void textInputFocusChanged(bool focused);
 
+// An alert or sheet came in front (shown, or back from under another): for the double-click
+// interval from now no key answers it (kit/ui/Keys.h).
+void choiceCameIntoView(const View& choice);
+
 // What kit::simulate's clicks and keys reach besides the kit's own views: a native widget over the
 // desktop window (a web view's page) takes the mouse where it shows and, once clicked, the keyboard,
 // as on the desktop. Set by the web views. Each answers false when no such widget takes the input,

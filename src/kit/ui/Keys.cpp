@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "kit/ui/ActionSheet.h"
@@ -11,6 +12,7 @@
 #include "kit/ui/GoingBack.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Overlay.h"
+#include "kit/ui/PressHold.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
 
@@ -28,6 +30,32 @@ View* choiceInFront() {
     if (dynamic_cast<ActionSheet*>(v)) return v;
   }
   return nullptr;
+}
+
+// The key whose press last answered a choice: its own repeats go nowhere, not into the field the
+// answer uncovered.
+std::optional<Key> gAnsweredBy;
+
+// The choice that came in front last, and when: a key pressed within the double-click interval of
+// it was aimed at what lay there before (a second Return in a field whose first one brought the
+// alert), so it answers nothing.
+struct ChoiceInView {
+  const View* choice = nullptr;
+  LifeToken alive;
+  Clock::TimePoint since;
+} gChoiceInView;
+
+bool seenLongEnough(const View& choice, Clock::TimePoint pressedAt) {
+  if (gChoiceInView.choice != &choice || !gChoiceInView.alive.alive()) return true;
+  return pressedAt >= gChoiceInView.since + doubleClickInterval();
+}
+
+// Return, Enter and Space press an alert's default button; an action sheet has none.
+bool chooseDefault(View& choice) {
+  auto* alert = dynamic_cast<AlertView*>(&choice);
+  if (!alert || alert->defaultButtonIndex() < 0) return false;
+  alert->dismissWithClickedButtonIndex(alert->defaultButtonIndex());
+  return true;
 }
 
 void cancelChoice(View& choice) {
@@ -110,9 +138,19 @@ void press(Key key, bool repeated) { press(key, repeated, kit::now()); }
 void press(Key key, bool repeated, Clock::TimePoint pressedAt) {
   const bool backKey = key == Key::Escape || key == Key::Back;
   if (repeated && backKey) return;
+  if (!repeated)
+    gAnsweredBy.reset();
+  else if (gAnsweredBy == key)
+    return;
   if (View* choice = choiceInFront()) {
-    // No field takes keys beneath a choice; only a back key answers it.
-    if (backKey && backPressActs(key, pressedAt)) cancelChoice(*choice);
+    // No field takes keys beneath a choice; a back key cancels it, Return and Space take its default,
+    // once it has shown long enough to have been seen.
+    if (backKey && backPressActs(key, pressedAt)) {
+      cancelChoice(*choice);
+    } else if ((key == Key::Return || key == Key::Space) && !repeated && seenLongEnough(*choice, pressedAt)) {
+      auto keep = choice->shared_from_this();
+      if (chooseDefault(*choice)) gAnsweredBy = key;
+    }
     return;
   }
   if (TextInput* input = focusedInput()) {
@@ -124,6 +162,9 @@ void press(Key key, bool repeated, Clock::TimePoint pressedAt) {
         // A single-line field's return is its action (a search, a send): a held key acts once, while
         // a text view's line breaks repeat as characters do.
         if (!repeated || !dynamic_cast<TextField*>(input)) input->insertText("\n");
+        return;
+      case Key::Space:
+        input->insertText(" ");
         return;
       case Key::Left:
         input->moveCaret(-1);
@@ -152,6 +193,10 @@ void press(Key key, bool repeated, Clock::TimePoint pressedAt) {
         break;  // the field keeps its text; the screen goes back
     }
   }
+  if ((key == Key::Left || key == Key::Right) && !repeated) {
+    ui::turnPageOnTop(key == Key::Right ? 1 : -1);
+    return;
+  }
   // Backspace with no field to delete in does nothing: a key that deletes must never close what
   // holds the text it was meant for.
   if (!backKey || !backPressActs(key, pressedAt)) return;
@@ -160,6 +205,7 @@ void press(Key key, bool repeated, Clock::TimePoint pressedAt) {
 
 void type(const std::string& text) {
   if (text == "\t") return press(Key::Tab);  // a tab character is the Tab key, never text
+  if (text == " ") return press(Key::Space);
   if (choiceInFront() || text.empty()) return;
   if (TextInput* input = focusedInput()) input->insertText(text);
 }
@@ -170,3 +216,9 @@ void compose(const std::string& preedit) {
 }
 
 }  // namespace kit::keys
+
+namespace kit::ui {
+
+void choiceCameIntoView(const View& choice) { keys::gChoiceInView = {&choice, choice.lifeGuard().token(), kit::now()}; }
+
+}  // namespace kit::ui

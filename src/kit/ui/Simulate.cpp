@@ -123,6 +123,16 @@ bool tapAt(const View& view, Point local) {
   return true;
 }
 
+bool clicksAt(const View& view, Point local, int clicks) {
+  if (!canTouch(view, local)) return false;
+  const Point screen = screenPoint(view, local);
+  for (int i = 0; i < clicks; ++i) {
+    Window::dispatchScreenTouch(TouchPhase::Began, screen, tick(i == 0 ? 0.5 : 0.1));
+    Window::dispatchScreenTouch(TouchPhase::Ended, screen, tick(0.05));
+  }
+  return true;
+}
+
 bool touchDown(const View& view) {
   if (!canTouch(view, view.bounds().center())) return false;
   gHeldAt = screenPoint(view, view.bounds().center());
@@ -188,6 +198,8 @@ void pressReturn() { pressKey(keys::Key::Return); }
 void pressBackspace() { pressKey(keys::Key::Backspace); }
 void pressTab() { pressKey(keys::Key::Tab); }
 void pressShiftTab() { pressKey(keys::Key::BackTab); }
+void pressLeft() { pressKey(keys::Key::Left); }
+void pressRight() { pressKey(keys::Key::Right); }
 
 void pressCtrl(char letter) {
   switch (letter) {

@@ -24,6 +24,9 @@ namespace kit::simulate {
 [[nodiscard]] bool tapAt(const View& view, Point local);
 // A tap at screen coordinates (whatever lies there gets it).
 void tapScreen(Point screen);
+// `clicks` taps in quick succession (each well within the double-click interval of the one before)
+// at a point of `view`'s own coordinates: a double click (2), a triple click (3).
+[[nodiscard]] bool clicksAt(const View& view, Point local, int clicks);
 // A finger put down on the centre of `view` and kept there; lift() takes it up where it is. Between
 // the two a test steps the kit clock (a long press).
 [[nodiscard]] bool touchDown(const View& view);
@@ -60,6 +63,9 @@ void pressBackspace();
 // Tab and Shift+Tab: to the next and the previous field.
 void pressTab();
 void pressShiftTab();
+// The arrow keys.
+void pressLeft();
+void pressRight();
 // Ctrl with 'a' (select all), 'c' (copy), 'x' (cut) or 'v' (paste), as the desktop binds them.
 void pressCtrl(char letter);
 // Escape, and the back key of a device or a mouse.

@@ -1,12 +1,14 @@
 #include "kit/ui/TextField.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
 #include "kit/ui/Drafts.h"
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
+#include "kit/ui/TextSelection.h"
 #include "kit/Utf8.h"
 
 namespace kit {
@@ -108,7 +110,46 @@ void TextField::touchesEnded(const Touch& t) {
     clear();
     return;
   }
-  if (!editing_) focus();
+  // The place is read in the text as the user saw it when clicking.
+  const std::string seen = text_;
+  const std::size_t at = locationAt(p.x);
+  if (!editing_ && !focus()) return;
+  // A composition goes on where it is; a text that taking the focus replaced has no place the click
+  // chose in it.
+  if (!marked_.empty() || text_ != seen) return;
+  selectByClicks(at, t.tapCount);
+}
+
+void TextField::selectByClicks(std::size_t at, int clicks) {
+  // A click places the caret, a double click selects the word, a triple click the line (for hidden
+  // text the whole of it: its words are not to be told apart).
+  if (clicks >= 3 || (clicks == 2 && secure_))
+    selection_ = {0, utf8Length(text_)};
+  else if (clicks == 2)
+    selection_ = wordAround(text_, at);
+  else
+    selection_ = {};
+  caret_ = selection_.length ? selection_.location + selection_.length : at;
+  setNeedsDisplay();
+}
+
+std::size_t TextField::locationAt(double x) const {
+  const std::string shown = shownText(nullptr);
+  const double start = textStartX(measureText(shown, font_).width);
+  std::size_t best = 0;
+  double bestDistance = std::abs(x - start);
+  std::size_t index = 0;
+  for (std::size_t at = 0; at < shown.size();) {
+    do ++at;
+    while (at < shown.size() && isContinuation(shown[at]));
+    ++index;
+    const double distance = std::abs(x - start - measureText(std::string_view(shown).substr(0, at), font_).width);
+    if (distance < bestDistance) {
+      best = index;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 bool TextField::focus() {
@@ -250,6 +291,19 @@ std::string TextField::shownText(std::size_t* caretAt) const {
   return shown;
 }
 
+double TextField::textStartX(double width) const {
+  const Rect r = textRect();
+  if (width > r.width()) return r.x() - textScroll();
+  switch (alignment_) {
+    case TextAlignment::Center:
+      return r.x() + (r.width() - width) / 2;
+    case TextAlignment::Right:
+      return r.maxX() - width;
+    default:
+      return r.x();
+  }
+}
+
 double TextField::textScroll() const {
   std::size_t at = 0;
   const std::string shown = shownText(&at);
@@ -261,7 +315,7 @@ Rect TextField::caretRect() const {
   const Rect r = textRect();
   std::size_t at = 0;
   const std::string shown = shownText(&at);
-  const double x = r.x() + measureText(shown.substr(0, at), font_).width - textScroll();
+  const double x = textStartX(measureText(shown, font_).width) + measureText(shown.substr(0, at), font_).width;
   const double h = font_.lineHeight();
   return convertRectTo({x, r.midY() - h / 2, kCaretWidth, h}, nullptr);
 }
@@ -320,9 +374,7 @@ void TextField::drawShownText(Painter& p, const Rect& r) const {
   }
   if (selection_.length) {
     // The selection's highlight behind its characters, where the alignment puts the text.
-    const double start = align == TextAlignment::Center  ? line.x() + (line.width() - width) / 2
-                         : align == TextAlignment::Right ? line.maxX() - width
-                                                         : line.x();
+    const double start = textStartX(width);
     const std::size_t from = utf8Offset(shown, selection_.location);
     const std::size_t to = utf8Offset(shown, selection_.location + selection_.length);
     const double h = font_.lineHeight();

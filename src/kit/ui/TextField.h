@@ -105,8 +105,8 @@ class TextField : public Control, public TextInput {
   void clear();
   // Takes the focus as a tap on the field does (the delegate may refuse); true when it has it.
   bool focus();
-  // The selected characters (Ctrl+A selects them all; typing, pasting, cutting or deleting replaces
-  // them).
+  // The selected characters (Ctrl+A selects them all, a double click a word, a triple click the
+  // whole line; typing, pasting, cutting or deleting replaces them). A click places the caret.
   TextRange selection() const { return selection_; }
 
   bool canBecomeFirstResponder() const override { return isEnabled(); }
@@ -143,6 +143,13 @@ class TextField : public Control, public TextInput {
   std::string shownText(std::size_t* caretAt) const;
   // How far text longer than the field is shifted left so that the caret stays in view.
   double textScroll() const;
+  // Where the shown text, `width` wide, starts (its alignment, or its scroll when it is longer
+  // than the field).
+  double textStartX(double width) const;
+  // The caret place (in code points) nearest `x` in the text as shown.
+  std::size_t locationAt(double x) const;
+  // What `clicks` clicks at caret place `at` select.
+  void selectByClicks(std::size_t at, int clicks);
   void drawShownText(Painter& painter, const Rect& textArea) const;
 
   Guarded<TextFieldDelegate> delegate_;

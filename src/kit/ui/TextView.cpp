@@ -9,6 +9,7 @@
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/TextLayout.h"
+#include "kit/ui/TextSelection.h"
 #include "kit/Utf8.h"
 
 namespace kit {
@@ -23,6 +24,7 @@ TextView::~TextView() = default;
 void TextView::setText(std::string text) {
   text_ = std::move(text);
   marked_.clear();
+  selection_ = {};
   caret_ = utf8Length(text_);
   setNeedsDisplay();
 }
@@ -38,12 +40,13 @@ std::size_t TextView::utf16Length() const {
 
 void TextView::setSelectedLocation(std::size_t location) {
   caret_ = std::min(location, utf8Length(text_));
+  selection_ = {};
   setNeedsDisplay();
 }
 
-bool TextView::allowsChange(std::size_t removeBefore, const std::string& replacement) {
+bool TextView::allowsChange(TextRange range, const std::string& replacement) {
   auto* d = delegate_.get();
-  return !d || d->textViewShouldChangeText(*this, caret_ - removeBefore, removeBefore, replacement);
+  return !d || d->textViewShouldChangeText(*this, range.location, range.length, replacement);
 }
 
 void TextView::setFont(const Font& f) {
@@ -64,16 +67,18 @@ bool TextView::canResignFirstResponder() const {
 void TextView::didBecomeFirstResponder() {
   editing_ = true;
   caret_ = utf8Length(text_);
+  selection_ = {};
   if (auto* d = delegate_.get()) d->textViewDidBeginEditing(*this);
   setNeedsDisplay();
 }
 
 void TextView::didResignFirstResponder() {
   editing_ = false;
+  selection_ = {};
   if (!marked_.empty()) {
     const std::string pending = std::move(marked_);
     marked_.clear();
-    replaceAtCaret(0, pending);
+    replace({caret_, 0}, pending);
   }
   if (auto* d = delegate_.get()) d->textViewDidEndEditing(*this);
   setNeedsDisplay();
@@ -81,11 +86,15 @@ void TextView::didResignFirstResponder() {
 
 namespace {
 
-// The caret location (in code points) nearest `local` in text drawn into `r`, scrolled by `offsetY`.
-std::size_t locationAt(const std::string& text, const Font& font, const Rect& r, double offsetY, Point local) {
+// The caret location (in code points) nearest `local` in text drawn into `r` from its line
+// `firstLine`, among the lines up to `lastLine`.
+std::size_t nearestLocation(const std::string& text, const Font& font, const Rect& r, std::size_t firstLine,
+                            std::size_t lastLine, Point local) {
   const auto starts = wrappedLineStarts(text, font, r.width());
-  const double row = std::floor((local.y - r.y() + offsetY) / font.lineHeight());
-  const auto line = static_cast<std::size_t>(std::clamp(row, 0.0, static_cast<double>(starts.size() - 1)));
+  const double last = static_cast<double>(std::min(lastLine, starts.size() - 1));
+  const double first = std::min(static_cast<double>(firstLine), last);
+  const double row = first + std::floor((local.y - r.y()) / font.lineHeight());
+  const auto line = static_cast<std::size_t>(std::clamp(row, first, last));
   const std::size_t begin = starts[line];
   std::size_t end = line + 1 < starts.size() ? starts[line + 1] : text.size();
   // A line's closing line feed, or the blank it wrapped at, is no place on that line.
@@ -107,28 +116,51 @@ std::size_t locationAt(const std::string& text, const Font& font, const Rect& r,
 
 }  // namespace
 
+bool TextView::pointInside(Point p) const {
+  return View::pointInside(p) || (drawnBox_ && superview() && convertRectFrom(*drawnBox_, superview()).contains(p));
+}
+
+std::size_t TextView::locationAt(Point local) const {
+  const Rect r = bounds().insetBy(kInset, kInset);
+  const std::size_t fit = static_cast<std::size_t>(std::max(1.0, std::floor(r.height() / font_.lineHeight())));
+  const std::size_t first = shownText().firstLine;
+  return nearestLocation(text_, font_, r, first, first + fit - 1, local);
+}
+
 void TextView::touchesEnded(const Touch& t) {
   View::touchesEnded(t);
   if (!editable_) return;
-  if (editing_) {
-    // A tap into the text being edited puts the caret where it fell among the laid-out lines.
-    if (marked_.empty()) {
-      const Point local = convertPointFrom(t.windowLocation, nullptr);
-      const double offset = static_cast<double>(shownText().firstLine) * font_.lineHeight();
-      setSelectedLocation(locationAt(text_, font_, bounds().insetBy(kInset, kInset), offset, local));
-    }
-    return;
+  // The place is read among the lines as the user saw them when clicking.
+  const std::string seen = text_;
+  const std::size_t at = locationAt(t.locationIn(this));
+  if (!editing_) {
+    auto* d = delegate_.get();
+    if (d && !d->textViewShouldBeginEditing(*this)) return;
+    if (!becomeFirstResponder()) return;
   }
-  auto* d = delegate_.get();
-  if (d && !d->textViewShouldBeginEditing(*this)) return;
-  becomeFirstResponder();
+  // A composition goes on where it is; a text that taking the focus replaced (a prompt cleared) has
+  // no place the click chose in it.
+  if (!marked_.empty() || text_ != seen) return;
+  selectByClicks(at, t.tapCount);
 }
 
-void TextView::replaceAtCaret(std::size_t removeBefore, const std::string& replacement) {
-  const std::size_t from = utf8Offset(text_, caret_ - removeBefore);
-  const std::size_t to = utf8Offset(text_, caret_);
+void TextView::selectByClicks(std::size_t at, int clicks) {
+  if (clicks >= 3)
+    selection_ = lineAround(text_, at);
+  else if (clicks == 2)
+    selection_ = wordAround(text_, at);
+  else
+    selection_ = {};
+  caret_ = selection_.length ? selection_.location + selection_.length : at;
+  setNeedsDisplay();
+}
+
+void TextView::replace(TextRange range, const std::string& replacement) {
+  const std::size_t from = utf8Offset(text_, range.location);
+  const std::size_t to = utf8Offset(text_, range.location + range.length);
   text_.replace(from, to - from, replacement);
-  caret_ = caret_ - removeBefore + utf8Length(replacement);
+  caret_ = range.location + utf8Length(replacement);
+  selection_ = {};
   setNeedsDisplay();
   if (auto* d = delegate_.get()) d->textViewDidChange(*this);
   if (!draft_.empty()) drafts::keep(draft_, text_);
@@ -143,8 +175,9 @@ void TextView::insertText(const std::string& text) {
   if (!editing_) return;
   marked_.clear();
   const std::string typed = text == "\r" ? std::string("\n") : text;
-  if (!allowsChange(0, typed)) return;
-  replaceAtCaret(0, typed);
+  const TextRange range = selection_.length ? selection_ : TextRange{caret_, 0};
+  if (!allowsChange(range, typed)) return;
+  replace(range, typed);
 }
 
 void TextView::deleteBackward() {
@@ -153,7 +186,31 @@ void TextView::deleteBackward() {
     setMarkedText(marked_.substr(0, utf8Offset(marked_, utf8Length(marked_) - 1)));
     return;
   }
-  if (caret_ > 0 && allowsChange(1, {})) replaceAtCaret(1, {});
+  const TextRange range = selection_.length ? selection_ : TextRange{caret_ - 1, 1};
+  if ((selection_.length || caret_ > 0) && allowsChange(range, {})) replace(range, {});
+}
+
+void TextView::selectAll() {
+  if (!editing_ || !marked_.empty()) return;
+  selection_ = {0, utf8Length(text_)};
+  caret_ = selection_.length;
+  setNeedsDisplay();
+}
+
+std::string TextView::selectedText() const {
+  if (!selection_.length) return {};
+  const std::size_t from = utf8Offset(text_, selection_.location);
+  return text_.substr(from, utf8Offset(text_, selection_.location + selection_.length) - from);
+}
+
+std::string TextView::cutSelection() {
+  // A composition in progress is not the selection: the key waits until it is committed.
+  if (!editing_ || !marked_.empty()) return {};
+  std::string cut = selectedText();
+  const TextRange range = selection_;
+  if (cut.empty() || !allowsChange(range, {})) return {};
+  replace(range, {});
+  return cut;
 }
 
 void TextView::setMarkedText(const std::string& preedit) {
@@ -163,6 +220,13 @@ void TextView::setMarkedText(const std::string& preedit) {
 }
 
 void TextView::moveCaret(int delta) {
+  if (selection_.length) {
+    // An arrow ends the selection at the side it points to.
+    caret_ = delta < 0 ? selection_.location : selection_.location + selection_.length;
+    selection_ = {};
+    setNeedsDisplay();
+    return;
+  }
   const long long next = static_cast<long long>(caret_) + delta;
   caret_ = static_cast<std::size_t>(std::clamp<long long>(next, 0, static_cast<long long>(utf8Length(text_))));
   setNeedsDisplay();
@@ -204,11 +268,12 @@ void TextView::draw(Painter& p, const Rect&) {
   const Rect r = bounds().insetBy(kInset, kInset);
   const Shown shown = shownText();
   contentOffset_.y = static_cast<double>(shown.firstLine) * font_.lineHeight();
-  p.setFillColor(textColor_);
   const int maxLines = std::max(1, static_cast<int>(r.height() / font_.lineHeight()));
   // Lines run from the top, as the caret counts them, starting at the first line in view: the
   // painter centres text in its rect, so the rect is only as tall as the lines drawn.
   const auto lines = std::min<std::size_t>(shown.starts.size() - shown.firstLine, static_cast<std::size_t>(maxLines));
+  if (selection_.length && marked_.empty()) drawSelection(p, shown, r);
+  p.setFillColor(textColor_);
   p.drawText(shown.text.substr(shown.starts[shown.firstLine]),
              {r.x(), r.y(), r.width(), static_cast<double>(lines) * font_.lineHeight()}, font_, TextAlignment::Left,
              LineBreakMode::WordWrap, maxLines);
@@ -218,9 +283,31 @@ void TextView::draw(Painter& p, const Rect&) {
   }
 }
 
+// The selection's highlight behind its characters, on each line in view it spans.
+void TextView::drawSelection(Painter& p, const Shown& shown, const Rect& r) const {
+  const std::size_t from = utf8Offset(text_, selection_.location);
+  const std::size_t to = utf8Offset(text_, selection_.location + selection_.length);
+  const double h = font_.lineHeight();
+  const auto fit = static_cast<std::size_t>(std::max(1.0, std::floor(r.height() / h)));
+  p.setFillColor(Color::rgb(179, 207, 255));
+  for (std::size_t line = shown.firstLine; line < shown.starts.size() && line < shown.firstLine + fit; ++line) {
+    const std::size_t begin = shown.starts[line];
+    const std::size_t end = line + 1 < shown.starts.size() ? shown.starts[line + 1] : shown.text.size();
+    const std::size_t a = std::clamp(from, begin, end), b = std::clamp(to, begin, end);
+    if (a >= b) continue;
+    const std::string_view text(shown.text);
+    const double x = r.x() + measureText(text.substr(begin, a - begin), font_).width;
+    const double w = measureText(text.substr(a, b - a), font_).width;
+    const double y = r.y() + static_cast<double>(line - shown.firstLine) * h;
+    p.fillRect({x, y, std::min(w, r.maxX() - x), h});
+  }
+}
+
 void TextView::describe(std::string& out) const {
   if (!text_.empty()) ui::dumpText(out, "text", text_);
   if (editing_) out += " editing";
+  if (selection_.length)
+    out += " selected=" + std::to_string(selection_.location) + "+" + std::to_string(selection_.length);
   View::describe(out);
 }
 

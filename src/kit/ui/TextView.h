@@ -5,6 +5,7 @@
 // the content size and offset are kept for callers that scroll it.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,16 @@ class TextView : public View, public TextInput {
   void keepDraftAs(std::string name);
   // The text's length in UTF-16 code units, as the platform counts it (an emoji counts 2).
   std::size_t utf16Length() const;
-  // The caret, in code points from the start (becoming first responder puts it at the end).
+  // The caret, in code points from the start (becoming first responder puts it at the end, a click
+  // where it lands).
   std::size_t selectedLocation() const { return caret_; }
   void setSelectedLocation(std::size_t location);
+  // The selected characters (Ctrl+A selects them all, a double click a word, a triple click the line
+  // between line feeds; typing, pasting, cutting or deleting replaces them).
+  TextRange selection() const { return selection_; }
+  // The box drawn around the text, in the superview's coordinates (around the view's frame): a
+  // click anywhere in it is the text view's, on the place of the text nearest it.
+  void setDrawnBox(const Rect& box) { drawnBox_ = box; }
   Font font() const { return font_; }
   void setFont(const Font& f);
   void setTextColor(const Color& c);
@@ -75,7 +83,11 @@ class TextView : public View, public TextInput {
   void setMarkedText(const std::string& preedit) override;
   void moveCaret(int delta) override;
   Rect caretRect() const override;
+  void selectAll() override;
+  std::string selectedText() const override;
+  std::string cutSelection() override;
 
+  bool pointInside(Point p) const override;
   void touchesEnded(const Touch& t) override;
   void draw(Painter& painter, const Rect& dirty) override;
   void describe(std::string& out) const override;
@@ -91,8 +103,13 @@ class TextView : public View, public TextInput {
     std::size_t caret, caretLine, firstLine;
   };
   Shown shownText() const;
-  bool allowsChange(std::size_t removeBefore, const std::string& replacement);
-  void replaceAtCaret(std::size_t removeBefore, const std::string& replacement);
+  bool allowsChange(TextRange range, const std::string& replacement);
+  void replace(TextRange range, const std::string& replacement);
+  // The caret place (in code points) nearest `local` among the lines in view.
+  std::size_t locationAt(Point local) const;
+  // What `clicks` clicks at caret place `at` select.
+  void selectByClicks(std::size_t at, int clicks);
+  void drawSelection(Painter& painter, const Shown& shown, const Rect& textArea) const;
 
   Guarded<TextViewDelegate> delegate_;
   std::string text_;
@@ -103,6 +120,8 @@ class TextView : public View, public TextInput {
   bool editable_ = true;
   bool editing_ = false;
   std::size_t caret_ = 0;  // in code points
+  TextRange selection_;    // in code points; empty when nothing is selected
+  std::optional<Rect> drawnBox_;
   Size contentSize_;
   Point contentOffset_;
 };

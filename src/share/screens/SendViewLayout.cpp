@@ -121,6 +121,10 @@ void SendViewController::buildView(const SendLayout& l, std::function<void()> cl
   textView_->setTextColor(kit::Color::grey(0.6));
   textView_->setBackgroundColor(kit::Color::clear());
   textView_->setDelegate(this);
+  // The box is drawn larger than the text (its frame, the band below where the mention line sits):
+  // a click anywhere on it is the text's, as in a desktop text box. The @ button on the band is a
+  // control of its own drawn as one, and keeps its area.
+  textView_->setDrawnBox(l.textBox.united(l.textBoxBottom));
   root->addSubview(textView_);
   atFriendsButton_ = imageButton(l.atFriends, l.atFriendsImage, l.atFriendsPressedImage);
   root->addSubview(atFriendsButton_);

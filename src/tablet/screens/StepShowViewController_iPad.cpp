@@ -1,7 +1,11 @@
 #include "tablet/screens/StepShowViewController_iPad.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "kit/EventLoop.h"
 #include "kit/ui/Font.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "model/StringHelper.h"
@@ -94,12 +98,23 @@ void StepShowViewController_iPad::viewDidLoad() {
       [this](const kit::Notification& note) { kit::runOnMain(lifeGuard(), [this, note] { imageDownload(note); }); });
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("步骤")));
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+  kit::keys::onPageKeys(*this, [this](int step) { turnStep(step); });
 }
 
 void StepShowViewController_iPad::viewWillAppear(bool) { tabletShellHidesTabBar(true, true); }
 
 void StepShowViewController_iPad::goBack() {
   if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
+// The step before or after the one at the top of the list, brought to the top: the list's pages are
+// its steps.
+void StepShowViewController_iPad::turnStep(int step) {
+  const int count = static_cast<int>(items_.size());
+  if (count == 0 || !tableView_) return;
+  const std::optional<kit::IndexPath> top = tableView_->indexPathForRowAt({0, tableView_->contentOffset().y + 1});
+  const int target = std::clamp((top ? top->row : 0) + step, 0, count - 1);
+  tableView_->scrollToRow({0, target}, kit::TableViewScrollPosition::Top, false);
 }
 
 int StepShowViewController_iPad::numberOfRows(kit::TableView&, int) { return static_cast<int>(items_.size()); }

@@ -1,6 +1,7 @@
 #pragma once
 // The tablet's step list: a recipe's making steps as one scrolling table, a row per step with its
-// number (counted from 1 in table order), its text and its picture.
+// number (counted from 1 in table order), its text and its picture. Left and Right go from step to
+// step.
 //
 // Pictures come from the disk cache or from the detail screen's downloads, which it announces with
 // "StepImageDownloaded" (object the picture, userInfo "url"); each is fitted to 400 x 300 once and
@@ -54,6 +55,8 @@ class StepShowViewController_iPad : public kit::ViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void goBack();
+  // Left and Right: the step `step` steps on from the one at the top, brought to the top.
+  void turnStep(int step);
 
   int numberOfRows(kit::TableView&, int section) override;
   std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath ip) override;

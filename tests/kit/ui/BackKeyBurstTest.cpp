@@ -105,7 +105,7 @@ TEST_F(BackKeyBurstTest, AQuickSecondPressGoesNoFurtherThanTheFirst) {
                      (key == &simulate::pressEscape ? ", Escape" : ", Back"));
         auto nav = threeScreens();
         const std::shared_ptr<View> over = l.lay();
-        testsupport::stepPastDoubleClick(clock_);
+        stepPastEveryBurst();
         key();
         processEvents();
         if (over) {
@@ -129,7 +129,7 @@ TEST_F(BackKeyBurstTest, PressesThatChangeNothingOnScreenEachAct) {
   auto nav = threeScreens();
   int pressed = 0;
   keys::onBackKey(*nav->topViewController(), [&] { ++pressed; });
-  testsupport::stepPastDoubleClick(clock_);
+  stepPastEveryBurst();
   for (int i = 0; i < 3; ++i) {
     simulate::pressEscape();
     clock_.advance(milliseconds(100));

@@ -25,6 +25,9 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
+#include "kit/ui/Keys.h"
+#include "kit/ui/Font.h"
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/PlatformMouse.h"
 #include "support/InstalledTestClock.h"
@@ -417,6 +420,71 @@ TEST_F(ScreenHostTest, AHeldKeyActsOnce) {
     field->resignFirstResponder();
     window().setRootViewController(nullptr);
   }
+}
+
+// The desktop's clicks edit text as its own fields do, with the platform's double click as Qt hands
+// it over: a click places the caret where it lands, a double click takes the word, Ctrl+A all of a
+// text view, and what is typed next goes there.
+TEST_F(ScreenHostTest, ClicksAndCtrlAEditFieldsWhereTheyLand) {
+  pages_->removeFromSuperview();
+  auto field = std::make_shared<TextField>(Rect{10, 100, 300, 31});
+  field->setText("hello world");
+  window().addSubview(field);
+  auto box = std::make_shared<TextView>(Rect{10, 200, 300, 100});
+  box->setText("番茄 tomato\n炒蛋");
+  window().addSubview(box);
+  const Font font = field->font();
+  auto click = [&](QPointF at, bool twice) {
+    const unsigned long ms = clock_ += 1000;
+    mouse(QEvent::MouseButtonPress, at, ms);
+    mouse(QEvent::MouseButtonRelease, at, ms + 60);
+    if (!twice) return;
+    mouse(QEvent::MouseButtonDblClick, at, ms + 180);
+    mouse(QEvent::MouseButtonRelease, at, ms + 240);
+  };
+
+  click({10 + measureText("hel", font).width + 1, 115}, false);
+  key(Qt::Key_X, Qt::NoModifier, "X");
+  EXPECT_EQ(field->text(), "helXlo world");
+  click({10 + measureText("helXlo wo", font).width + 1, 115}, true);
+  key(Qt::Key_Y, Qt::NoModifier, "Y");
+  EXPECT_EQ(field->text(), "helXlo Y");
+
+  click({10 + 8 + measureText("番茄 tom", box->font()).width + 1, 200 + 8 + box->font().lineHeight() / 2}, true);
+  key(Qt::Key_Z, Qt::NoModifier, "Z");
+  EXPECT_EQ(box->text(), "番茄 Z\n炒蛋");
+  key(Qt::Key_A, Qt::ControlModifier, "\x01");
+  key(Qt::Key_Q, Qt::NoModifier, "q");
+  EXPECT_EQ(box->text(), "q");
+  box->resignFirstResponder();
+}
+
+// The desktop's keys: Return and Enter press an alert's default button once it has been seen, and
+// Left and Right turn the pages of the screen on top that has them.
+TEST_F(ScreenHostTest, ReturnAnswersAnAlertAndArrowsTurnPages) {
+  pages_->removeFromSuperview();
+  testsupport::InstalledTestClock clock;
+  for (int code : {Qt::Key_Return, Qt::Key_Enter}) {
+    int answered = -1;
+    auto alert = AlertView::make("无法打开链接", "", nullptr, "确定");
+    alert->onClick = [&](AlertView&, int index) { answered = index; };
+    alert->show();
+    key(code);
+    EXPECT_EQ(answered, -1) << "pressed as the alert appeared";
+    testsupport::stepPastDoubleClick(clock);
+    key(code);
+    EXPECT_EQ(answered, 0);
+  }
+
+  auto pager = std::make_shared<ViewController>();
+  int page = 0;
+  keys::onPageKeys(*pager, [&](int step) { page += step; });
+  window().setRootViewController(std::make_shared<NavigationController>(pager));
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  key(Qt::Key_Left);
+  EXPECT_EQ(page, 1);
+  window().setRootViewController(nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/ViewController.h"
+#include "support/InstalledTestClock.h"
 
 namespace {
 
@@ -249,6 +250,7 @@ TEST_F(SimulateTest, ATurnedPagerPagesTheWayItReads) {
 }
 
 TEST_F(SimulateTest, KeysGoToTheAlertInFrontNotToTheFieldBehindIt) {
+  testsupport::InstalledTestClock clock;  // the alert's return, pressed as it appears, is held back
   auto field = std::make_shared<TextField>(Rect{10, 100, 300, 31});
   window().addSubview(field);
   ASSERT_TRUE(simulate::tap(*field));

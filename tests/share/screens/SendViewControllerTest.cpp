@@ -22,6 +22,7 @@
 #include "kit/Reachability.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
+#include "kit/Utf8.h"
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
@@ -585,6 +586,38 @@ TEST_F(SendViewControllerTest, TypingPastTheLimitIsCutAndTheReturnKeyEndsEditing
   EXPECT_FALSE(screen.textView().isEditing());
   EXPECT_EQ(screen.textView().text(), repeat("字", 139));
   EXPECT_EQ(WeiboShared::sharedData().content(), repeat("字", 139));
+}
+
+// Every part of the text box as drawn takes a click, the band below the text included (where the
+// mention line and the @ button sit: the button keeps its own area): the box takes the focus, and
+// the letter typed next lands in the text. On the phone's 320 x 480 window the box is drawn from y
+// 74 to 228.
+TEST_F(SendViewControllerTest, AClickAnywhereOnTheTextBoxTakesWhatIsTypedNext) {
+  Screen& screen = openShareScreen();
+  kit::TextView& box = screen.textView();
+  const struct {
+    const char* where;
+    kit::Point at;  // in the window
+    int clicks;
+  } clicks[] = {
+      {"the band's left", {40, 210}, 1},     {"the band's middle, double-clicked", {160, 200}, 2},
+      {"the band's foot", {240, 220}, 1},    {"the box's top edge", {160, 76}, 1},
+      {"the box's left edge", {12, 120}, 1}, {"the text itself", {100, 100}, 1},
+  };
+  for (const auto& c : clicks) {
+    box.resignFirstResponder();
+    const std::size_t before = kit::utf8Length(box.text());
+    ASSERT_TRUE(kit::simulate::clicksAt(screen.view(), screen.view().convertPointFrom(c.at, nullptr), c.clicks))
+        << c.where;
+    EXPECT_TRUE(box.isEditing()) << c.where;
+    kit::simulate::typeText("X");
+    EXPECT_NE(box.text().find('X'), std::string::npos) << c.where;
+    EXPECT_LE(kit::utf8Length(box.text()), before + 1) << c.where;
+    box.setText(std::string(Screen::kDefaultText));
+  }
+  box.resignFirstResponder();
+  ASSERT_TRUE(kit::simulate::tap(screen.atFriendsButton()));
+  EXPECT_FALSE(box.isEditing()) << "the @ button is a control of its own";
 }
 
 // What was typed on the share screen is there at its next opening, whichever way the screen was left

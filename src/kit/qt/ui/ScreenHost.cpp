@@ -547,13 +547,16 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      keys::press(keys::Key::Return, repeated);
+      keys::press(keys::Key::Return, repeated, pressedAt(*e));
+      return;
+    case Qt::Key_Space:
+      keys::press(keys::Key::Space, repeated, pressedAt(*e));
       return;
     case Qt::Key_Left:
-      keys::press(keys::Key::Left);
+      keys::press(keys::Key::Left, repeated);
       return;
     case Qt::Key_Right:
-      keys::press(keys::Key::Right);
+      keys::press(keys::Key::Right, repeated);
       return;
     case Qt::Key_Escape:
       keys::press(keys::Key::Escape, repeated, pressedAt(*e));

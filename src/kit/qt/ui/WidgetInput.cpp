@@ -24,6 +24,8 @@ QtKey qtKey(keys::Key key) {
       return {Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")};
     case keys::Key::Return:
       return {Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
+    case keys::Key::Space:
+      return {Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")};
     case keys::Key::Left:
       return {Qt::Key_Left, Qt::NoModifier, {}};
     case keys::Key::Right:
