@@ -118,6 +118,7 @@ class ScrollView : public View {
   void startGlide(Point target, bool decelerate);
   void glideStep();
   void finishGlide();
+  void hideIndicators();
   bool canScrollX() const;
   bool canScrollY() const;
 
