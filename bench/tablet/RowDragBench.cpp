@@ -15,7 +15,7 @@
 // for 500 ms (at most 10 s after the release), its rest at its last frame. A turn of the wheel
 // (--wheel) is as many notches sideways over the row, each once the last one's frame is on the
 // display. The frames are counted from outside, by the X server's damage events on the program's
-// window (damage reported within 2 ms of the last counts as the same frame); then the bench watches
+// window (damage the server saw in the same millisecond counts as one frame); then the bench watches
 // 2 s more and counts what the window draws after its rest, which should be nothing.
 //
 // The CPU time is that of the program's threads and of the X server's (their schedstat, to the
@@ -37,7 +37,8 @@
 // --offline starts the app with no network: its home shows the cached list, with the strip that
 // tells the refresh failed over the row's top. --wrap-ours starts the app's probe under a command
 // (its words split at spaces): a profiler; under callgrind its counts are zeroed before each drag's
-// counted moves and dumped after them (callgrind_control), so each dump holds those moves alone.
+// counted moves and dumped after them (callgrind_control), so each dump holds those moves alone, and
+// again from its release to its rest, a dump of its own.
 // --wrap-bare does the same for the bare row, whose counts are the yardstick for ours. --probe runs
 // another build's app probe (a copy kept from before a change) beside this build's bare row.
 
@@ -79,7 +80,6 @@ constexpr int kStillBeforeMs = 500;  // the window left still before a gesture
 constexpr int kRestQuietMs = 500;    // drawn nothing this long: come to rest
 constexpr int kRestBoundMs = 10000;  // a gesture's end after its release, at the latest
 constexpr int kAfterRestMs = 2000;   // watched after the rest
-constexpr double kSameFrameSeconds = 0.002;
 constexpr int kRestMs = 150;
 constexpr int kNotchGapMs = 30;
 
@@ -243,6 +243,7 @@ struct Program {
   std::uint32_t damage = 0;
   int damageFrames = 0;
   double lastDamage = 0;
+  std::uint32_t lastDamageMs = 0;
 };
 
 // Tells callgrind in the program to zero its counts ("--zero") or dump them ("--dump").
@@ -303,14 +304,17 @@ bool waitReady(Program& p) {
 void takeDamage(const Display& d, std::vector<Program*> programs) {
   while (xcb_generic_event_t* event = xcb_poll_for_event(d.c)) {
     if ((event->response_type & 0x7f) == d.damageEvent) {
-      // DamageNotify: level, drawable, damage (after the sequence number).
-      std::uint32_t damage = 0;
+      // DamageNotify: level, drawable, damage, the server's time in ms (after the sequence number).
+      std::uint32_t damage = 0, serverMs = 0;
       std::memcpy(&damage, reinterpret_cast<const char*>(event) + 8, 4);
-      const double now = wallSeconds();
+      std::memcpy(&serverMs, reinterpret_cast<const char*>(event) + 12, 4);
       for (Program* p : programs)
         if (p->damage == damage) {
-          if (now - p->lastDamage > kSameFrameSeconds) ++p->damageFrames;
-          p->lastDamage = now;
+          // A frame's pixels may come in two requests (the pixels moved, then the strip drawn):
+          // what the server saw in the same millisecond is one frame.
+          if (p->damageFrames == 0 || serverMs != p->lastDamageMs) ++p->damageFrames;
+          p->lastDamageMs = serverMs;
+          p->lastDamage = wallSeconds();
         }
       // Emptied whoever it is: a damage left full tells nothing more.
       damageRequest(d.c, kDamageSubtract, {damage, XCB_NONE, XCB_NONE}, false);
@@ -387,12 +391,14 @@ struct GestureCost {
   bool rested = true;  // came to rest within the bound
   int framesAfterRest = 0;
   double cpuAfterRest = 0;
-  double moveCpu = 0;  // a drag's counted moves alone, a frame
+  double moveCpu = 0;     // a drag's counted moves alone, a frame
+  double startCpu = 0;    // its press and the moves that start it
+  double releaseCpu = 0;  // from its release to its rest
 };
 
 // A drag across the program's row, the other way from its last: press, move, rest, release. False
 // when a counted move brought no frame.
-bool dragAcross(const Display& d, Program& p, const Options& options, double& moveCpu) {
+bool dragAcross(const Display& d, Program& p, const Options& options, GestureCost& cost) {
   const int travel = kStep * (kWarmUpMoves + options.moves);
   const int rowLeft = p.x + p.rowX, rowRight = p.x + p.rowX + p.rowWidth;
   const int y = p.y + p.rowY + p.rowHeight / 3;
@@ -409,6 +415,7 @@ bool dragAcross(const Display& d, Program& p, const Options& options, double& mo
   drainBytes(p);
   callgrind(p, "--zero");
   const double cpu = threadsCpuSeconds(p.pid);
+  cost.startCpu = cpu;
   for (int i = 0; i < options.moves; ++i) {
     x += step;
     d.fake(XCB_MOTION_NOTIFY, 0, x, y);
@@ -417,10 +424,12 @@ bool dragAcross(const Display& d, Program& p, const Options& options, double& mo
       return false;
     }
   }
-  moveCpu = (threadsCpuSeconds(p.pid) - cpu) / options.moves;
+  cost.moveCpu = (threadsCpuSeconds(p.pid) - cpu) / options.moves;
   callgrind(p, "--dump");
   // Still before the release: no flick.
   watchFor(d, p, kRestMs);
+  cost.releaseCpu = threadsCpuSeconds(p.pid);
+  callgrind(p, "--zero");
   d.fake(XCB_BUTTON_RELEASE, 1, x, y);
   // A paging row dragged less than half its width springs back to the page the drag began on: a
   // drag the other way would pull it past its start, where it follows the mouse at half speed, by
@@ -455,13 +464,18 @@ std::optional<GestureCost> gesture(const Display& d, Program& p, const Options& 
   const double wall = wallSeconds();
   if (options.wheel) {
     turnWheel(d, p, options);
-  } else if (!dragAcross(d, p, options, cost.moveCpu)) {
+  } else if (!dragAcross(d, p, options, cost)) {
     return std::nullopt;
   }
   const double released = wallSeconds();
   cost.rested = waitForRest(d, p, kRestQuietMs, kRestBoundMs);
   // The rest is the last frame; the quiet after it costs next to nothing, and counts.
   const Costs atRest = costsNow(d, p);
+  if (!options.wheel) callgrind(p, "--dump");
+  if (!options.wheel) {
+    cost.startCpu -= before.programCpu;
+    cost.releaseCpu = atRest.programCpu - cost.releaseCpu;
+  }
   cost.wall = std::max(p.lastDamage, released) - wall;
   cost.frames = p.damageFrames;
   cost.programCpu = atRest.programCpu - before.programCpu;
@@ -509,8 +523,12 @@ void printSide(const Program& p, const std::vector<GestureCost>& gestures, const
   if (unrested > 0) std::printf("; %d gestures never came to rest within %d ms", unrested, kRestBoundMs);
   std::printf("\n");
   if (!options.wheel)
-    std::printf("    the drag's moves alone: its CPU %s µs a frame\n",
-                range(each(gestures, &GestureCost::moveCpu), 1e6, "%.0f [%.0f-%.0f]").c_str());
+    std::printf(
+        "    the drag's moves alone: its CPU %s µs a frame; its press and first moves %s ms; from its "
+        "release to its rest %s ms\n",
+        range(each(gestures, &GestureCost::moveCpu), 1e6, "%.0f [%.0f-%.0f]").c_str(),
+        range(each(gestures, &GestureCost::startCpu), 1e3, "%.1f [%.1f-%.1f]").c_str(),
+        range(each(gestures, &GestureCost::releaseCpu), 1e3, "%.1f [%.1f-%.1f]").c_str());
 }
 
 void printRatio(const char* what, const std::vector<double>& ratios) {
