@@ -19,6 +19,10 @@ constexpr double kGlideSeconds = 0.35;
 // where its last move was, a moment later, and must not end the flick that move was part of.
 constexpr double kRestSeconds = 0.1;
 
+// A short way home (a pager springing back a few cards' width) takes less time than a view's width,
+// down to 40 % of it: each step still moves pixels, and there are fewer frames to draw.
+constexpr double kShortestGlideShare = 0.4;
+
 // An offset on whole points moves the screen's pixels by whole pixels: the last frame's pixels move
 // and only the strip that came into view is drawn. An offset between pixels has the view drawn
 // afresh, each frame of a glide.
@@ -265,9 +269,17 @@ void ScrollView::startGlide(Point target, bool decelerate) {
   glideFrom_ = contentOffset();
   glideTo_ = target;
   glideStart_ = ui::now();
-  glideSeconds_ = decelerate ? kGlideSeconds * 1.5 : kGlideSeconds;
+  glideSeconds_ = (decelerate ? kGlideSeconds * 1.5 : kGlideSeconds) * glideShare(target);
   indicatorAlpha_ = 1;
   glideTimer_.start(std::chrono::milliseconds(16), true, [this] { glideStep(); });
+}
+
+double ScrollView::glideShare(Point target) const {
+  const Point from = contentOffset();
+  const Size size = frame().size;
+  const double share = std::max(size.width > 0 ? std::abs(target.x - from.x) / size.width : 0.0,
+                                size.height > 0 ? std::abs(target.y - from.y) / size.height : 0.0);
+  return std::clamp(std::sqrt(share), kShortestGlideShare, 1.0);
 }
 
 void ScrollView::glideStep() {
