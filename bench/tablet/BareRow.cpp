@@ -3,7 +3,8 @@
 // on the same stride, each made of stock widgets (a white frame with a rounded grey border, the
 // 370-point picture, the title, the brief, the author's line, the time and effect lines with their
 // icons, the 查看详细 button), which follows the mouse while a button is held: its scroll bar's value
-// set from each move, the least a drag can do. Like the app's probe it tells the bench where the row
+// set from each move, the least a drag can do. A notch of the wheel turns a page, as the app's
+// paging row does (a bare scroll area's own 60 pixels a notch would set a sliver beside a page). Like the app's probe it tells the bench where the row
 // is and then each frame on the display (bench/tablet/DragProbe.h), until it is killed.
 // Usage: lumora-bare-row WIDTH HEIGHT ROW_X ROW_Y ROW_WIDTH ROW_HEIGHT (window pixels; fd 3 open)
 
@@ -16,8 +17,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -110,6 +113,16 @@ class Drag : public QObject {
       return true;
     }
     if (e->type() == QEvent::MouseButtonRelease) held_ = false;
+    if (e->type() == QEvent::Wheel) {
+      // A notch turns a page, as the app's paging row does: the same cards come into view.
+      const QPoint turn = static_cast<QWheelEvent*>(e)->angleDelta();
+      const int notch = turn.x() != 0 ? turn.x() : turn.y();
+      if (notch == 0) return true;
+      const int page = bar_.pageStep();
+      const int at = static_cast<int>(std::lround(static_cast<double>(bar_.value()) / page));
+      bar_.setValue((at + (notch < 0 ? 1 : -1)) * page);
+      return true;
+    }
     return false;
   }
 

@@ -19,6 +19,15 @@ constexpr double kGlideSeconds = 0.35;
 // where its last move was, a moment later, and must not end the flick that move was part of.
 constexpr double kRestSeconds = 0.1;
 
+// A short way home (a pager springing back a few cards' width) takes less time than a view's width,
+// down to 40 % of it: each step still moves pixels, and there are fewer frames to draw.
+constexpr double kShortestGlideShare = 0.4;
+
+// An offset on whole points moves the screen's pixels by whole pixels: the last frame's pixels move
+// and only the strip that came into view is drawn. An offset between pixels has the view drawn
+// afresh, each frame of a glide.
+Point onWholePoints(Point p) { return {std::round(p.x), std::round(p.y)}; }
+
 // The indicators are drawn over the content, fixed in the view: once its pixels moved, their tracks
 // are drawn again where they are and where the move took their old pixels (the tracks at the old
 // offset, in the content's coordinates).
@@ -86,10 +95,7 @@ void ScrollView::setContentOffset(Point p, bool animated) {
     applyOffset(p);
     // A glide cut short here (a refreshed list closing its header) ends like any other scroll: the
     // indicators go, not stay drawn until the next touch. None shown, nothing to draw again.
-    if (!dragging_ && indicatorAlpha_ > 0) {
-      indicatorAlpha_ = 0;
-      setNeedsDisplay();
-    }
+    if (!dragging_) hideIndicators();
     return;
   }
   animatingScroll_ = true;
@@ -198,9 +204,10 @@ void ScrollView::dragMoved(const Touch& t) {
   if (canScrollX()) o.x -= at.x - touchStart_.x;
   if (canScrollY()) o.y -= at.y - touchStart_.y;
   const Point c = clampedOffset(o);
-  // Past the edge the content follows the finger at half speed (or not at all without bounces).
+  // Past the edge the content follows the finger at half speed (or not at all without bounces), by
+  // whole points.
   if (bounces_)
-    o = {c.x + (o.x - c.x) / 2, c.y + (o.y - c.y) / 2};
+    o = {c.x + std::round((o.x - c.x) / 2), c.y + std::round((o.y - c.y) / 2)};
   else
     o = c;
   applyOffset(o);
@@ -236,15 +243,15 @@ void ScrollView::dragEnded(const Touch& t) {
   } else {
     // Coasting distance of the platform's normal deceleration: v * rate / (1 - rate) per ms.
     const double k = decelerationRate_ / (1 - decelerationRate_) / 1000;
-    target = clampedOffset({here.x - velocity_.x * k, here.y - velocity_.y * k});
+    // It comes to rest on whole points, where the next drag moves pixels again.
+    target = clampedOffset(onWholePoints({here.x - velocity_.x * k, here.y - velocity_.y * k}));
     if (!canScrollX()) target.x = here.x;
     if (!canScrollY()) target.y = here.y;
   }
   const bool willDecelerate = target != here;
   if (auto* d = delegate_.get()) d->scrollViewDidEndDragging(*this, willDecelerate);
   if (!willDecelerate) {
-    indicatorAlpha_ = 0;
-    setNeedsDisplay();
+    hideIndicators();
     return;
   }
   decelerating_ = true;
@@ -262,15 +269,26 @@ void ScrollView::startGlide(Point target, bool decelerate) {
   glideFrom_ = contentOffset();
   glideTo_ = target;
   glideStart_ = ui::now();
-  glideSeconds_ = decelerate ? kGlideSeconds * 1.5 : kGlideSeconds;
+  glideSeconds_ = (decelerate ? kGlideSeconds * 1.5 : kGlideSeconds) * glideShare(target);
   indicatorAlpha_ = 1;
   glideTimer_.start(std::chrono::milliseconds(16), true, [this] { glideStep(); });
+}
+
+double ScrollView::glideShare(Point target) const {
+  const Point from = contentOffset();
+  const Size size = frame().size;
+  const double share = std::max(size.width > 0 ? std::abs(target.x - from.x) / size.width : 0.0,
+                                size.height > 0 ? std::abs(target.y - from.y) / size.height : 0.0);
+  return std::clamp(std::sqrt(share), kShortestGlideShare, 1.0);
 }
 
 void ScrollView::glideStep() {
   const double x = std::clamp((ui::now() - glideStart_) / glideSeconds_, 0.0, 1.0);
   const double p = 1 - (1 - x) * (1 - x) * (1 - x);  // ease out
-  applyOffset({glideFrom_.x + (glideTo_.x - glideFrom_.x) * p, glideFrom_.y + (glideTo_.y - glideFrom_.y) * p});
+  // Each step on whole points (from a start between pixels the first lands on the pixel grid); the
+  // last is the target itself.
+  const Point along{glideFrom_.x + (glideTo_.x - glideFrom_.x) * p, glideFrom_.y + (glideTo_.y - glideFrom_.y) * p};
+  applyOffset(x >= 1 ? glideTo_ : onWholePoints(along));
   if (x >= 1) {
     glideTimer_.stop();
     finishGlide();
@@ -278,8 +296,7 @@ void ScrollView::glideStep() {
 }
 
 void ScrollView::finishGlide() {
-  indicatorAlpha_ = 0;
-  setNeedsDisplay();
+  hideIndicators();
   if (decelerating_) {
     decelerating_ = false;
     if (auto* d = delegate_.get()) d->scrollViewDidEndDecelerating(*this);
@@ -290,6 +307,15 @@ void ScrollView::finishGlide() {
 }
 
 // ---- drawing ----------------------------------------------------------------------------------
+
+// A scroll that has stopped takes its indicators away: only their tracks are drawn again, and
+// nothing at all where none was drawn (a row that shows none comes to rest drawing no frame).
+void ScrollView::hideIndicators() {
+  if (indicatorAlpha_ <= 0) return;
+  indicatorAlpha_ = 0;
+  const bool horizontal = showsH_ && canScrollX(), vertical = showsV_ && canScrollY();
+  if (horizontal || vertical) redrawIndicatorTracks(*this, contentOffset(), horizontal, vertical);
+}
 
 void ScrollView::draw(Painter&, const Rect&) {}
 

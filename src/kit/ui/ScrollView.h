@@ -116,8 +116,11 @@ class ScrollView : public View {
   Point clampedOffset(Point p) const;
   Point pagedTarget(Point release, Point velocity) const;
   void startGlide(Point target, bool decelerate);
+  // The part of a full glide's time the way to `target` takes: shorter ways take less.
+  double glideShare(Point target) const;
   void glideStep();
   void finishGlide();
+  void hideIndicators();
   bool canScrollX() const;
   bool canScrollY() const;
 

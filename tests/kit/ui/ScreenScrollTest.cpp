@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -32,6 +34,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/PlatformMouse.h"
 #include "kit/ui/ScrollView.h"
+#include "kit/Timer.h"
 #include "kit/ui/UiFixture.h"
 #include "support/InstalledTestClock.h"
 #include "support/Spin.h"
@@ -523,6 +526,75 @@ TEST_F(ScreenScrollTest, TheIndicatorFollowsADrag) {
   uitest::sendPlatformMouse(host, QEvent::MouseButtonRelease, start - QPointF(60, 0), ms += 200);
   ASSERT_TRUE(settled());
   EXPECT_EQ(rowsThatDiffer(), "");
+}
+
+// A row let go glides to its rest, or springs back to a page, as the mouse leaves it: a flick that
+// coasts, a pager let go still between pages, a pager pulled past its start (which follows the
+// mouse at half speed). Every step of the glide lies on whole points, so the last frame's pixels
+// move: a card's middle that never crosses the strip coming into view is not drawn again. At rest
+// the row draws no frame, asks for none, and leaves no timer running.
+TEST_F(ScreenScrollTest, AGlideMovesWholePixelsAndDrawsNothingAtRest) {
+  struct Scrolls : ScrollViewDelegate {
+    const LifeGuard& lifeGuard() const { return guard; }
+    void scrollViewDidScroll(ScrollView& v) override { offsets.push_back(v.contentOffset()); }
+    std::vector<Point> offsets;
+    LifeGuard guard;
+  };
+  const struct {
+    const char* what;
+    bool paging;
+    double offsetBefore;
+    double moveBy;     // points each move of the mouse, five moves
+    int restMs;        // the mouse held still before its release
+    std::size_t kept;  // the card whose middle the glide only moves
+  } cases[] = {
+      {"a flick coasting on", false, 0, -12, 0, 0},
+      {"a pager let go still between pages", true, 0, -20, 200, 1},
+      {"a pager pulled past its start", true, 0, 13, 200, 0},
+  };
+  ui::ScreenHost& host = *ui::ScreenHost::instance();
+  View::setAnimationsInstant(false);
+  struct Restore {
+    ~Restore() { View::setAnimationsInstant(true); }
+  } restore;
+  unsigned long ms = 1000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    row_->setPagingEnabled(c.paging);
+    row_->setContentOffset({c.offsetBefore, 0});
+    ASSERT_TRUE(noFrameWaiting());
+    const std::size_t timersBefore = kit::runningTimers().size();
+    Scrolls scrolls;
+    row_->setDelegate(&scrolls);
+    const QPointF start(150, 200);
+    QPointF at = start;
+    uitest::sendPlatformMouse(host, QEvent::MouseButtonPress, at, ms += 1000);
+    for (int move = 0; move < 5; ++move)
+      uitest::sendPlatformMouse(host, QEvent::MouseMove, at += QPointF(c.moveBy, 0), ms += 16);
+    ASSERT_TRUE(noFrameWaiting());
+    const int keptDraws = middles_[c.kept]->draws;
+    scrolls.offsets.clear();
+    uitest::sendPlatformMouse(host, QEvent::MouseButtonRelease, at, ms += static_cast<unsigned long>(c.restMs) + 8);
+    ASSERT_TRUE(row_->isDecelerating()) << "no glide to look at";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !row_->isDecelerating(); }));
+    ASSERT_GT(scrolls.offsets.size(), 2u);
+    const auto betweenPixels = std::count_if(scrolls.offsets.begin(), scrolls.offsets.end(),
+                                             [](const Point& o) { return o.x != std::round(o.x); });
+    EXPECT_EQ(betweenPixels, 0) << "steps between pixels, of " << scrolls.offsets.size();
+    if (c.paging) {
+      EXPECT_EQ(row_->contentOffset().x, 0);
+    }
+    EXPECT_EQ(middles_[c.kept]->draws, keptDraws) << "the glide drew afresh what it moved";
+    // At rest: the glide's last step is on the display, and nothing more comes.
+    ASSERT_TRUE(noFrameWaiting());
+    const unsigned paints = ui::screenPaintCount(), asked = ui::redrawRequestCount();
+    ASSERT_TRUE(noFrameWaiting());
+    EXPECT_EQ(ui::screenPaintCount(), paints);
+    EXPECT_EQ(ui::redrawRequestCount(), asked);
+    EXPECT_EQ(kit::runningTimers().size(), timersBefore) << "a timer runs at rest";
+    EXPECT_EQ(rowsThatDiffer(), "");
+    row_->setDelegate(nullptr);
+  }
 }
 
 }  // namespace
