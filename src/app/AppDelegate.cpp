@@ -41,6 +41,7 @@
 #include "store/Favourites.h"
 #include "store/LaterStartUpPasses.h"
 #include "store/DamagedStores.h"
+#include "store/FileFix.h"
 #include "store/DiskCache.h"
 #include "store/KeywordDataBase.h"
 #include "store/ShopRecordDao.h"
@@ -53,6 +54,10 @@ namespace app {
 namespace {
 
 constexpr const char* kShowGuideKey = "showGuideView";
+
+// What keeps the settings file from the app, and the user's fix.
+std::string settingsFileFix() { return store::fileFixOrCheck(kit::UserDefaults::standard().file()); }
+
 constexpr double kRootCornerRadius = 4.0;
 
 // The process ends at once, as the platform's exit does; the defaults are written first so that
@@ -142,9 +147,9 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
   // hears which at the first change, once, rather than losing the change unawares.
   kit::UserDefaults::setOnChangeNotSaved([](kit::UserDefaults::NotSavedReason reason) {
     const bool unread = reason == kit::UserDefaults::NotSavedReason::FileUnreadable;
-    kit::AlertView::make(kSettingsNotSavedTitle, unread ? kSettingsNotSavedMessage : kSettingsNotWrittenMessage,
-                         nullptr, "确定", {})
-        ->show();
+    const std::string message =
+        unread ? kSettingsNotSavedMessage + std::string("：") + settingsFileFix() : kSettingsNotWrittenMessage;
+    kit::AlertView::make(kSettingsNotSavedTitle, message, nullptr, "确定", {})->show();
   });
   initializeUserDefaults(kit::UserDefaults::standard());
   // An account shows bound only while its client would post (what the clients keep of their log-ins);
@@ -165,7 +170,9 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
   // activation (didBecomeActive), never here.
   handlePushPost(app);
   if (!handlePush(app, options)) return false;
-  const bool guideFirst = kit::UserDefaults::standard().boolForKey(kShowGuideKey);
+  // A settings file that cannot be read says nothing of a first start: the launch runs on, and says so.
+  const bool settingsUnread = kit::UserDefaults::standard().fileUnreadable();
+  const bool guideFirst = !settingsUnread && kit::UserDefaults::standard().boolForKey(kShowGuideKey);
   if (guideFirst)
     showGuide();
   else
@@ -176,6 +183,12 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
   window_->makeKeyAndVisible();
   launchScreen_.reset();
   tellOfReplacedStores();
+  if (settingsUnread)
+    kit::AlertView::make(kSettingsUnreadTitle,
+                         std::string("本次启动使用默认设置，更改的设置不会保存到本机：") + settingsFileFix() +
+                             "；之后重新启动本应用即可恢复你的设置",
+                         nullptr, "确定", {})
+        ->show();
   updateManager_ = std::make_unique<AppUpdateManager>();
   // On a first start the guide comes first: the update offer waits until it has been paged through.
   if (guideFirst)
@@ -233,7 +246,10 @@ void AppDelegate::tellOfReplacedStores() {
     if (!store.aside.empty()) asides.push_back(store.aside);
   }
   const std::string replaced = joined(replacedStores);
-  const std::string unreadable = joined(store::takeUnreadableStores());
+  // A store left alone is named with its file and a fix the user can make, which the file shows now.
+  std::string unreadable;
+  for (const store::UnreadableStore& store : store::takeUnreadableStores())
+    unreadable += store.what + "无法读取，" + store::fileFixOrCheck(store.file, store.kept) + "。";
   const std::string marksSetAside = joined(store::takeSetAsideMarks());
   const auto notPutBack = store::takeNotPutBack();
   std::string message;
@@ -243,7 +259,7 @@ void AppDelegate::tellOfReplacedStores() {
       message +=
           "损坏的原文件已另存为 " + joined(asides) + "（与原文件在同一文件夹）；放回完好的备份后重新启动即可恢复。";
   }
-  if (!unreadable.empty()) message += unreadable + "无法读取，请检查文件的读写权限。";
+  message += unreadable;
   // Removals the damaged mark named may be unfinished: the user sees what is still there.
   if (!marksSetAside.empty()) message += marksSetAside + "中未完成的删除记录无法读取，已另存；请检查其中的条目。";
   // Not made again from its records, some of which the user may have removed: what to do is said.

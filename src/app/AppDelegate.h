@@ -39,6 +39,8 @@ class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelega
   // read at launch (it is kept as it is), or the change could not be written (a full disk).
   static constexpr const char* kSettingsNotSavedTitle = "设置未能保存";
   static constexpr const char* kSettingsNotSavedMessage = "设置文件无法读取，本次更改的设置不会保存到本机";
+  // Told at a launch whose settings file cannot be read, with the file's fix.
+  static constexpr const char* kSettingsUnreadTitle = "设置文件无法读取";
   static constexpr const char* kSettingsNotWrittenMessage = "设置无法写入本机，本次更改的设置未能保存，请检查存储空间";
 
   AppDelegate();

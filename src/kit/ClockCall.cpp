@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "kit/Clock.h"
 #include "kit/Timer.h"
@@ -17,10 +18,26 @@ constexpr std::chrono::milliseconds kTestClockPoll{10};
 // owner has gone or cancelled it, so that a dropped call lets its timer go soon after.
 constexpr std::chrono::milliseconds kOwnerLook{1000};
 
+struct ClockCall;
+
+// The calls waiting (main thread only), for clockCallsDue.
+std::set<const ClockCall*>& waitingCalls() {
+  static auto* calls = new std::set<const ClockCall*>;
+  return *calls;
+}
+
 // One pending call; it owns itself (`self`) until it fires or finds its owner gone.
 struct ClockCall : std::enable_shared_from_this<ClockCall> {
+  ClockCall() { waitingCalls().insert(this); }
+  ~ClockCall() { waitingCalls().erase(this); }
+  ClockCall(const ClockCall&) = delete;
+  ClockCall& operator=(const ClockCall&) = delete;
+
+  bool dropped() const { return !owner.alive() || owner.delayedCallsCancelledSince(generation); }
+
   std::shared_ptr<ClockCall> self;
-  Timer timer;
+  // Only polls the clock: the call itself is counted by clockCallsDue.
+  Timer timer{Timer::Counted::No};
   int clockListener = 0;
   LifeToken owner;
   std::uint64_t generation = 0;
@@ -43,7 +60,7 @@ struct ClockCall : std::enable_shared_from_this<ClockCall> {
   }
 
   void look() {
-    const bool dropped = !owner.alive() || owner.delayedCallsCancelledSince(generation);
+    const bool dropped = this->dropped();
     if (!dropped && now() < deadline) {
       arm();
       return;
@@ -52,6 +69,7 @@ struct ClockCall : std::enable_shared_from_this<ClockCall> {
     removeClockSetListener(clockListener);
     // The call (and its timer) goes when this returns; a Timer allows that.
     auto last = std::move(self);
+    waitingCalls().erase(this);
     auto action = std::move(fn);
     if (!dropped && action) action();
   }
@@ -71,6 +89,14 @@ void callAfterOnClock(const LifeGuard& owner, std::chrono::milliseconds delay, s
     if (auto pending = weak.lock()) pending->arm();
   });
   call->arm();
+}
+
+std::size_t clockCallsDue() {
+  const bool systemClock = Clock::isSystemClock();
+  const Clock::TimePoint at = now();
+  return static_cast<std::size_t>(
+      std::count_if(waitingCalls().begin(), waitingCalls().end(),
+                    [&](const ClockCall* call) { return !call->dropped() && (systemClock || at >= call->deadline); }));
 }
 
 }  // namespace kit

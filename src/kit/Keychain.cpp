@@ -93,7 +93,7 @@ Error refuse(const std::filesystem::path& path, const std::string& why) {
   lost() = {path.string(), FileLoss::Refused, ""};
   const std::string line = "keychain file " + path.string() + " " + why +
                            ": refused, not read; its secrets read as absent and none is stored until it is "
-                           "this user's and no one else may write it (chmod 600)";
+                           "this user's (chown) and no one else may write it (chmod 600)";
   if (told != line) {
     told = line;
     logText(LogLevel::Error, line);

@@ -1,6 +1,7 @@
 #include "kit/OperationQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -8,6 +9,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "kit/WorkUnderway.h"
 
 namespace kit {
 namespace {
@@ -18,7 +21,15 @@ thread_local const void* currentQueue = nullptr;
 // one operation at a time (a serial queue behind each tap or each reported event) then keeps its
 // thread instead of starting a thread each time.
 constexpr std::chrono::seconds kIdleWorkerLinger{5};
+
+// Operations added to any queue and neither returned nor dropped, with the app's UnderwayMarks.
+std::atomic<std::size_t> underway{0};
 }  // namespace
+
+UnderwayMark::UnderwayMark() { ++underway; }
+UnderwayMark::~UnderwayMark() { --underway; }
+
+std::size_t operationsUnderway() { return underway.load(); }
 
 // Workers are started on demand, one per running operation, up to the limit; a worker that finds
 // nothing to do waits a while for more, then ends. The state is shared with the workers so that it
@@ -66,6 +77,7 @@ struct OperationQueue::Impl {
       if (!item.flag.isCancelled()) item.operation(item.flag);
       currentQueue = nullptr;
       item.operation = nullptr;  // release what it captured outside the lock
+      --underway;
       lock.lock();
       --running;
       runningFlags.erase(item.id);
@@ -105,6 +117,7 @@ CancelFlag OperationQueue::add(Operation operation) {
   {
     std::lock_guard lock(impl_->mutex);
     impl_->waiting.push_back(Impl::Item{std::move(operation), flag, impl_->nextId++});
+    ++underway;
     impl_->startWorkersLocked(impl_);
   }
   // Woken after the lock is let go: a worker woken under it would only wait for the lock again,
@@ -123,6 +136,7 @@ void OperationQueue::cancelAll() {
     impl_->changed.notify_all();
   }
   for (Impl::Item& item : dropped) item.flag.cancel();
+  underway -= dropped.size();
   // The dropped operations (and what they captured) are released here, outside the lock.
 }
 

@@ -14,7 +14,10 @@ namespace kit {
 // Timer member never calls into its dead owner. Main thread only.
 class Timer {
  public:
-  Timer();
+  // A timer that only polls for a state kept elsewhere (a call waiting for a clock's time, counted
+  // where it is kept) is not one of timedCallsPending's (kit/WorkUnderway.h).
+  enum class Counted { Yes, No };
+  explicit Timer(Counted counted = Counted::Yes);
   ~Timer();
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;

@@ -58,6 +58,40 @@ bool UserDefaults::fileUnreadable() const {
   return fileUnreadable_;
 }
 
+bool UserDefaults::readAgain() {
+  bool read = false;
+  {
+    std::lock_guard lock(mutex_);
+    read = readAgainLocked();
+  }
+  if (read) scheduleSave();
+  return read;
+}
+
+bool UserDefaults::readAgainLocked() {
+  if (!fileUnreadable_) return false;
+  auto text = files::readAll(file_);
+  if (!text) return false;
+  auto parsed = Value::fromJson(*text);
+  if (!parsed || !parsed->asDictionary()) return false;  // set aside only by a launch, never mid-run
+  Dictionary values = std::move(*parsed->asDictionary());
+  // What the file holds stands; what this launch set that the file lacks stays, to be saved with it.
+  bool added = false;
+  for (auto& [key, value] : values_) {
+    if (values.contains(key)) {
+      registered_.erase(key);
+      continue;
+    }
+    values.emplace(key, std::move(value));
+    added = true;
+  }
+  values_ = std::move(values);
+  fileUnreadable_ = false;
+  dirty_ = dirty_ || added;
+  log(LogLevel::Warning, "user defaults file %s reads again; saving from now on", file_.c_str());
+  return true;
+}
+
 bool UserDefaults::fileSetAside() const {
   std::lock_guard lock(mutex_);
   return fileSetAside_;
@@ -242,8 +276,9 @@ void UserDefaults::setChoice(const std::string& key, Value value) {
   {
     std::lock_guard lock(mutex_);
     choiceUnsaved_ = true;
-    // Told at once, not at the save, which may never come (nothing changed) or come late.
-    if (fileUnreadable_) tellNotSaved(NotSavedReason::FileUnreadable);
+    // Told at once, not at the save, which may never come (nothing changed) or come late; a file
+    // mended since is read first.
+    if (fileUnreadable_ && !readAgainLocked()) tellNotSaved(NotSavedReason::FileUnreadable);
   }
   set(key, std::move(value));
 }

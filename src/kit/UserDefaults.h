@@ -79,6 +79,11 @@ class UserDefaults {
   // The file was there but could not be read (no right, an I/O error, a folder in its place, a link
   // whose target is gone): what is missing from the set is "cannot tell", not absent.
   bool fileUnreadable() const;
+  // A file that could not be read, read again (the user may have mended it since): true when it now
+  // reads, its values then taking the place of what the launch ran on (keys the file lacks keep
+  // what was set meanwhile), and saving starts again; false when it still cannot be read, or was
+  // never unreadable and so needs no reading. A choice of the user's (setChoice) tries it first too.
+  bool readAgain();
   // The file read as damaged at launch and was set aside: what is missing from the set may be in the
   // file set aside (the user's backup put back brings it), so it is not absent either.
   bool fileSetAside() const;
@@ -88,6 +93,7 @@ class UserDefaults {
 
  private:
   void load();
+  bool readAgainLocked();  // under mutex_
   void scheduleSave();
   void tellNotSaved(NotSavedReason reason);  // under mutex_
 

@@ -21,8 +21,10 @@
 #include "kit/ui/ScreenFactory.h"
 #include "model/StringHelper.h"
 #include "screens/CookbookDetailViewController.h"
+#include "kit/Paths.h"
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
+#include "store/FileFix.h"
 #include "store/DiskCache.h"
 #include "store/LaterStartUpPasses.h"
 #include "store/StoreWriteLock.h"
@@ -243,7 +245,8 @@ void ListViewController::appendRead(std::optional<RecordsRead> rest) {
 // back or their entries deleted.
 void ListViewController::endLoad(bool storeUnread) {
   const bool readFailed = storeUnread || unreadIds_.size() > missingIds_.size();
-  if (readFailed && !unreadable_) tellFailure(kUnreadableText);
+  if (readFailed) unreadableText_ = unreadableText(storeUnread);
+  if (readFailed && !unreadable_) tellFailure(unreadableText_);
   unreadable_ = readFailed;
   const bool missing = !missingIds_.empty();
   if (missing && !missingTold_ && !readFailed) tellFailure(kRecordsMissingText);
@@ -269,16 +272,20 @@ void ListViewController::refreshTable() {
 }
 
 void ListViewController::showListControls() {
-  if (items_.empty() || clearing_) {
+  // 清空 acts on what shows; the footer (its 叫TA回家吃饭) stays while the list holds recipes or may
+  // hold them: a list that cannot be read is not an empty one.
+  const bool clear = !clearing_ && !items_.empty();
+  const bool footer = !clearing_ && (!items_.empty() || unreadable_);
+  if (!clear)
     navigationItem().setRightBarButtonItem(nullptr);
-    tableView_->setTableFooterView(nullptr);
-    return;
-  }
+  else if (!navigationItem().rightBarButtonItem())
+    navigationItem().setRightBarButtonItem(
+        MyBarButtonItem::navRightBarButtonItemWithTitle(kClearTitle, lifeGuard(), [this] { deleteAll(); }));
   // Made once: laying out the footer's text for every change would cost each add more than the add.
-  if (navigationItem().rightBarButtonItem() && tableView_->tableFooterView()) return;
-  navigationItem().setRightBarButtonItem(
-      MyBarButtonItem::navRightBarButtonItemWithTitle(kClearTitle, lifeGuard(), [this] { deleteAll(); }));
-  tableView_->setTableFooterView(footerView());
+  if (!footer)
+    tableView_->setTableFooterView(nullptr);
+  else if (!tableView_->tableFooterView())
+    tableView_->setTableFooterView(footerView());
 }
 
 std::size_t ListViewController::indexOf(const std::string& cbId) const {
@@ -429,11 +436,24 @@ std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
   return cell;
 }
 
-const char* ListViewController::emptyRowText() const {
+std::string ListViewController::unreadableText(bool storeUnread) const {
+  const auto folder = kit::Paths::documents() / CookItemArchive::kListFolder;
+  std::optional<std::string> fix;
+  if (storeUnread) {
+    fix = store::fileFixOrCheck(CookbookDBTools::dbPath());
+  } else {
+    fix = store::fileFix(folder, store::Kept::Folder);
+    for (auto id = unreadIds_.begin(); !fix && id != unreadIds_.end(); ++id)
+      if (!missingIds_.contains(*id)) fix = store::fileFix(folder / *id);
+  }
+  return fix ? std::string("购物清单无法读取，") + *fix : std::string(kUnreadableText);
+}
+
+std::string ListViewController::emptyRowText() const {
   const bool rebuilding = loading_ && laterStartUpPasses::rebuilding(CookItemArchive::kListFolder);
   if (rebuilding) return kRestoringText;
   if (loading_ || clearing_) return "";
-  return unreadable_ ? kUnreadableText : notPutBack_ ? kNotPutBackText : kEmptyText;
+  return unreadable_ ? unreadableText_ : notPutBack_ ? kNotPutBackText : kEmptyText;
 }
 
 double ListViewController::heightForRow(kit::TableView&, kit::IndexPath ip) { return heightOf(kindOf(ip)); }
@@ -528,7 +548,10 @@ void ListViewController::tickNotSaved(const std::string& cbId, const std::string
 
 void ListViewController::openDetail(const CookItem& item) {
   if (missingIds_.contains(item.cbId)) return tellFailure(kRecordMissingText);
-  if (unreadIds_.contains(item.cbId)) return tellFailure(kUnreadableText);
+  if (unreadIds_.contains(item.cbId)) {
+    const auto fix = store::fileFix(kit::Paths::documents() / CookItemArchive::kListFolder / item.cbId);
+    return tellFailure(fix ? "这道菜谱的记录无法读取，" + *fix : std::string(kUnreadableText));
+  }
   kit::NavigationController* nav = navigationController();
   auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
   auto* detail = dynamic_cast<CookItemScreen*>(screen.get());
@@ -699,7 +722,9 @@ void ListViewController::recipeListed(const CookItem& item) {
   refreshTable();
 }
 
-void ListViewController::tellFailure(const char* message) { kit::AlertView::make("", message, {}, "确定")->show(); }
+void ListViewController::tellFailure(const std::string& message) {
+  kit::AlertView::make("", message, {}, "确定")->show();
+}
 
 bool ListViewController::recordsAway() { return CookItemArchive::recordsFolderAway(CookItemArchive::kListFolder); }
 

@@ -120,8 +120,9 @@ class ListViewController : public kit::ViewController,
   kit::TableView& tableView() { return *tableView_; }
   // What the row in place of an empty list says: that the list is being put back while a launch
   // makes its table again, nothing while it is read or cleared (not known to be empty yet), that it
-  // cannot be read, or that it is empty.
-  const char* emptyRowText() const;
+  // cannot be read (naming the file and a fix the user can make, where it shows one), or that it is
+  // empty.
+  std::string emptyRowText() const;
 
   // An ingredient line split at its first ":" into name and amount; a line without ":" is all name.
   static std::pair<std::string, std::string> splitIngredient(const std::string& line);
@@ -223,7 +224,11 @@ class ListViewController : public kit::ViewController,
   std::shared_ptr<kit::TableViewCell> emptyCell();
   // Where the recipe is shown; kNotFound at once for one shownIds_ does not hold.
   std::size_t indexOf(const std::string& cbId) const;
-  static void tellFailure(const char* message);
+  static void tellFailure(const std::string& message);
+  // kUnreadableText, or in its place the file that did not read named with a fix the user can make:
+  // the list's database when the store did not read, else its records' folder or the first record
+  // of unreadIds_ whose file shows the fault.
+  std::string unreadableText(bool storeUnread) const;
   // The records folder is away as a whole: what a failed removal says it failed for.
   static bool recordsAway();
   void requestFinished(kit::HttpRequest& request, std::weak_ptr<kit::ImageView> entrance);
@@ -233,8 +238,9 @@ class ListViewController : public kit::ViewController,
   // The ids of items_: an add or a removal from elsewhere learns whether its recipe is shown without
   // a walk over thousands of entries.
   std::unordered_set<std::string> shownIds_;
-  bool unreadable_ = false;  // the last read of the store, or of a record on it, failed
-  bool notPutBack_ = false;  // the launch did not make the table again from the records
+  bool unreadable_ = false;     // the last read of the store, or of a record on it, failed
+  std::string unreadableText_;  // what the screen says of it
+  bool notPutBack_ = false;     // the launch did not make the table again from the records
   bool loading_ = false;
   bool clearing_ = false;
   bool reloadAfterClear_ = false;  // the list changed elsewhere while a clear ran

@@ -6,6 +6,7 @@
 
 #include "kit/Background.h"
 #include "kit/NotificationCenter.h"
+#include "kit/Paths.h"
 #include "kit/Timer.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/Application.h"
@@ -19,6 +20,7 @@
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/Favourites.h"
+#include "store/FileFix.h"
 #include "store/LaterStartUpPasses.h"
 #include "store/StoreWriteLock.h"
 #include "ui/ExActionSheet.h"
@@ -193,13 +195,23 @@ void MyCollectViewController::restRead(std::optional<std::vector<FavouriteRow>> 
 // Their records away as a whole, the favourites listed cannot be opened: told as the shopping list
 // tells its own, once until the folder is back.
 void MyCollectViewController::endRead(bool readFailed) {
-  if (readFailed && !unreadable_) tellFailure(kUnreadable);
+  // Records that cannot be looked in (no right to, a link whose target is gone) cannot be opened
+  // either: told as those away are.
+  const bool away =
+      !items_.empty() && (recordsAway() || !CookItemArchive::recordsReadable(CookItemArchive::kFavoriteFolder));
+  if (readFailed || away) unreadableText_ = unreadableText();
+  if (readFailed && !unreadable_) tellFailure(unreadableText_);
   unreadable_ = readFailed;
-  const bool away = !items_.empty() && recordsAway();
-  if (away && !recordsAwayTold_) tellFailure(kUnreadable);
+  if (away && !recordsAwayTold_) tellFailure(unreadableText_);
   recordsAwayTold_ = away;
   notPutBack_ =
       !laterStartUpPasses::underWay(CookItemArchive::kFavoriteFolder) && CookDataBase::awaits_rebuild().value_or(false);
+}
+
+std::string MyCollectViewController::unreadableText() {
+  auto fix = store::fileFix(CookDataBase::dataFilePath());
+  if (!fix) fix = store::fileFix(kit::Paths::documents() / CookItemArchive::kFavoriteFolder, store::Kept::Folder);
+  return fix ? "收藏无法读取，" + *fix : std::string(kUnreadable);
 }
 
 bool MyCollectViewController::recordsAway() {
@@ -310,7 +322,7 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController::unEditableCell(kit:
 }
 
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::unreadableCell(kit::TableView& table, double fontSize) {
-  return noticeCell(table, kUnreadableIdentifier, kUnreadable, fontSize);
+  return noticeCell(table, kUnreadableIdentifier, unreadableText_.c_str(), fontSize);
 }
 
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::notPutBackCell(kit::TableView& table, double fontSize) {
@@ -403,7 +415,9 @@ void MyCollectViewController::openFavourite(const std::string& cbId) {
   // the favourite.
   if (!record) {
     const auto there = CookItemArchive::archivePresence(CookItemArchive::kFavoriteFolder, cbId);
-    return tellFailure(there && *there == kit::files::Presence::Absent ? kRecordMissing : kUnreadable);
+    if (there && *there == kit::files::Presence::Absent) return tellFailure(kRecordMissing);
+    const auto fix = store::fileFix(kit::Paths::documents() / CookItemArchive::kFavoriteFolder / cbId);
+    return tellFailure(fix ? "这道菜谱的记录无法读取，" + *fix : std::string(kUnreadable));
   }
   kit::NavigationController* nav = navigationController();
   if (!nav) return;
@@ -518,6 +532,6 @@ void MyCollectViewController::clearEnded(bool cleared) {
   tableView_->reloadData();
 }
 
-void MyCollectViewController::tellFailure(const char* message) {
+void MyCollectViewController::tellFailure(const std::string& message) {
   kit::AlertView::make("", message, {}, "确定")->show();
 }

@@ -180,13 +180,17 @@ class MyCollectViewController : public RequestUIViewController,
   void endRead(bool readFailed);
   std::shared_ptr<kit::TableViewCell> noticeCell(kit::TableView& table, const char* identifier, const char* text,
                                                  double fontSize);
-  static void tellFailure(const char* message);
+  static void tellFailure(const std::string& message);
+  // kUnreadable, or in its place the favourites' file (the database, else the records' folder) named
+  // with a fix the user can make, where it shows one.
+  static std::string unreadableText();
   // The records folder is away as a whole: what a failed removal says it failed for.
   static bool recordsAway();
 
   std::vector<FavouriteRow> items_;
   bool unreadable_ = false;
-  bool notPutBack_ = false;  // the launch did not make the table again from the records
+  std::string unreadableText_ = kUnreadable;  // what the screen says of it
+  bool notPutBack_ = false;                   // the launch did not make the table again from the records
   // The favourites were listed while their records folder was away, and the user told so.
   bool recordsAwayTold_ = false;
   std::shared_ptr<kit::TableView> tableView_;

@@ -4,6 +4,7 @@
 // is told in one alert, and the caller keeps showing what was stored before, so an account never
 // looks bound (or unbound) when the store says otherwise. Main thread.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@ inline constexpr const char* kAccountNotSavedMessage = "账号信息未能保存
 
 // True when the record was stored; otherwise the alert is shown and false comes back.
 bool saveAccount(const ShareInfo& record);
+// The alert's text for a record the store refused: the file that refused it (ShareInfoDao::
+// lastRefusedBy) named with a fix the user can make; a retry only where the file shows no fault.
+std::string accountNotSavedMessage(const std::filesystem::path& refusedBy);
 
 // A log-in, sign-up or binding keeps its outcome in the settings (the user and expiry), the keychain
 // (the token or password) and the accounts' database (the account's row). When one of them cannot be

@@ -440,7 +440,7 @@ std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
     kit::logText(kit::LogLevel::Error, "Could not open db.");
     // Left as it is (no right to read it, a link whose target is gone): the accounts it holds are
     // out of reach, not gone, and the launch's alert says so as it does of the other stores.
-    store::noteUnreadableStore(kStoreName);
+    store::noteUnreadableStore(kStoreName, userDbPath());
     return nullptr;
   }
   store::succeeded(prepareTable(*db));
@@ -536,17 +536,33 @@ ShareInfoDao::WriteLock::WriteLock() : held_(accountsWriteMutex(), std::try_to_l
 
 int ShareInfoDao::WriteLock::waiting() { return gWritersWaiting.load(); }
 
+namespace {
+thread_local std::filesystem::path gRefusedBy;
+std::filesystem::path keychainFile() { return kit::Paths::preferences() / "keychain.json"; }
+}  // namespace
+
+std::filesystem::path ShareInfoDao::lastRefusedBy() { return gRefusedBy; }
+
 ShareInfoDao::ShareInfoDao() : db_(userDb()) {}
 
 ShareInfoDao::ShareInfoDao(std::shared_ptr<SQLite::Database> db) : db_(std::move(db)) {}
 
 bool ShareInfoDao::insert(const ShareInfo& info) {
+  gRefusedBy.clear();
   if (!db_) return false;
   const WriteLock writing;
-  const auto logged = [](const kit::Result<void>& result) {
-    if (!result && !kit::Keychain::isLogged(result.error()))
+  // Each refusal names its file, for the user and the log alike.
+  const auto keychainTook = [](const kit::Result<void>& result) {
+    if (result) return true;
+    if (!kit::Keychain::isLogged(result.error()))
       kit::log(kit::LogLevel::Error, "share_info: %s", result.error().describe().c_str());
-    return result.has_value();
+    gRefusedBy = keychainFile();
+    return false;
+  };
+  const auto databaseTook = [](const kit::Result<void>& result) {
+    if (store::succeeded(result)) return true;
+    gRefusedBy = userDbPath();
+    return false;
   };
   // The row never says bound without its tokens, nor unbound over a token kept: tokens given (and
   // the sharing choice beside them) are stored before the row; an unbinding's row is written in a
@@ -554,36 +570,46 @@ bool ShareInfoDao::insert(const ShareInfo& info) {
   // either leaves the account as it was, and a lost database cannot bring back what the user
   // unbound. Tokens the keychain does not take are not written anywhere, least of all in clear.
   if (keepsNoToken(info.provider)) {
-    if (!store::succeeded(writeRow(*db_, info))) return false;
+    if (!databaseTook(writeRow(*db_, info))) return false;
   } else if (!info.token.empty()) {
     // The choice it replaces, put back should the row not be written: a switch the store refused
     // changes nothing. (A keychain refused or damaged this launch held it in the file set aside,
     // which a binding replaces: nothing to put back there.)
     const kit::Found<std::string> choiceBefore = kit::Keychain::lookUp(kSharingService, info.provider);
-    if (!logged(kit::Keychain::setSecret(kTokenService, info.provider, info.token))) return false;
-    if (!info.tokenSec.empty() && !logged(kit::Keychain::setSecret(kTokenSecService, info.provider, info.tokenSec)))
+    if (!keychainTook(kit::Keychain::setSecret(kTokenService, info.provider, info.token))) return false;
+    if (!info.tokenSec.empty() &&
+        !keychainTook(kit::Keychain::setSecret(kTokenSecService, info.provider, info.tokenSec)))
       return false;
-    if (!logged(kit::Keychain::setSecret(kSharingService, info.provider, flag(info.on && info.sharing)))) return false;
-    if (!store::succeeded(writeRow(*db_, info))) {
+    if (!keychainTook(kit::Keychain::setSecret(kSharingService, info.provider, flag(info.on && info.sharing))))
+      return false;
+    if (!databaseTook(writeRow(*db_, info))) {
+      const std::filesystem::path refusedBy = gRefusedBy;
       if (choiceBefore)
-        (void)logged(*choiceBefore ? kit::Keychain::setSecret(kSharingService, info.provider, **choiceBefore)
-                                   : kit::Keychain::removeSecret(kSharingService, info.provider));
+        (void)keychainTook(*choiceBefore ? kit::Keychain::setSecret(kSharingService, info.provider, **choiceBefore)
+                                         : kit::Keychain::removeSecret(kSharingService, info.provider));
+      gRefusedBy = refusedBy;
       return false;
     }
-    if (info.tokenSec.empty()) (void)logged(kit::Keychain::removeSecret(kTokenSecService, info.provider));
+    if (info.tokenSec.empty()) (void)keychainTook(kit::Keychain::removeSecret(kTokenSecService, info.provider));
+    gRefusedBy.clear();
   } else {
-    bool keychainLetGo = false;
+    bool rowWritten = false, keychainLetGo = false;
     const auto written = store::inWriteLockedTransaction(*db_, [&](SQLite::Database& d) {
       if (auto row = writeRow(d, info); !row) throw SQLite::Exception(row.error().message);
-      keychainLetGo = logged(forgetBinding(info.provider));
+      rowWritten = true;
+      keychainLetGo = keychainTook(forgetBinding(info.provider));
       if (!keychainLetGo) throw SQLite::Exception(std::string("the keychain kept the account's token"));
     });
-    if (!keychainLetGo) {
+    if (rowWritten && !keychainLetGo) {
       kit::log(kit::LogLevel::Warning, "share_info: %s not unbound: its token could not be taken away",
                info.provider.c_str());
       return false;
     }
-    if (!store::succeeded(written)) return false;
+    if (!databaseTook(written)) {
+      kit::log(kit::LogLevel::Warning, "share_info: %s not unbound: %s did not take the change", info.provider.c_str(),
+               userDbPath().filename().c_str());
+      return false;
+    }
   }
   // Bound again: nothing is left to tell of it.
   if (info.on) {
@@ -621,6 +647,7 @@ bool ShareInfoDao::switchOff(const std::string& provider) {
 }
 
 bool ShareInfoDao::markNotBound(const std::string& provider) {
+  gRefusedBy.clear();
   if (!db_) return false;
   const WriteLock writing;
   // As an unbinding: the token goes first, or the row stays.
@@ -628,9 +655,12 @@ bool ShareInfoDao::markNotBound(const std::string& provider) {
     if (!kit::Keychain::isLogged(forgotten.error()))
       kit::log(kit::LogLevel::Error, "share_info: %s keeps its token: %s", provider.c_str(),
                forgotten.error().describe().c_str());
+    gRefusedBy = keychainFile();
     return false;
   }
-  return store::succeeded(writeNotBound(*db_, provider));
+  if (store::succeeded(writeNotBound(*db_, provider))) return true;
+  gRefusedBy = userDbPath();
+  return false;
 }
 
 kit::Result<bool> ShareInfoDao::storedAsBound(const std::string& provider) {

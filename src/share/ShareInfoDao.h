@@ -99,6 +99,10 @@ class ShareInfoDao {
   // unbinding does not happen. WeChat's record, which holds no token, is its row alone: the keychain
   // has no say in it. False when there is no database or a write fails: the account stays as it was.
   bool insert(const ShareInfo& info);
+  // The file that refused this thread's last insert, switchOff or markNotBound (the accounts'
+  // database, or the keychain's file), empty when it was taken or nothing was there to write to:
+  // what the user is told to mend.
+  static std::filesystem::path lastRefusedBy();
   // Unbinds the provider's account: not on, not shared to, its tokens removed. False when it has no
   // row or the write fails.
   bool switchOff(const std::string& provider);

@@ -9,6 +9,7 @@
 #include "kit/Paths.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
+#include "store/FileFix.h"
 
 namespace share {
 namespace {
@@ -49,6 +50,14 @@ std::string keychainFilesSetAside() {
   return names;
 }
 
+std::filesystem::path keychainPath() { return kit::Paths::preferences() / "keychain.json"; }
+
+// A fix the user can make to the file as it is now, with what follows it; "" when the file shows none.
+std::string fixOf(const std::filesystem::path& file, const char* after) {
+  const auto fix = store::fileFix(file);
+  return fix ? "：" + *fix + "；" + after : std::string();
+}
+
 // Each cause's line, around the networks' names: the file that did not give the log-in, what became
 // of it (its name when it was set aside), and that nothing needs binding again once it is back. An
 // expiry reached alone ends the binding.
@@ -58,11 +67,16 @@ std::string causeLine(PostingRefusal why, const std::string& names) {
       return "";
     case PostingRefusal::Expired:
       return names + "的授权已失效，请重新绑定";
-    case PostingRefusal::KeychainUnreadable:
-      return "钥匙串文件 keychain.json 无法读取，" + names + "暂时无法分享；文件可以读取后无需重新绑定";
-    case PostingRefusal::KeychainRefused:
-      return "钥匙串文件 keychain.json 属于其他用户、其他用户可以写入或不是普通文件，为安全起见没有读取，" + names +
-             "暂时无法分享；把它改为只有本人可以读写的普通文件（chmod 600 keychain.json）后无需重新绑定";
+    case PostingRefusal::KeychainUnreadable: {
+      const std::string fix = fixOf(keychainPath(), "之后无需重新绑定");
+      return "钥匙串文件 keychain.json 无法读取，" + names + "暂时无法分享" +
+             (fix.empty() ? "；文件可以读取后无需重新绑定" : fix);
+    }
+    case PostingRefusal::KeychainRefused: {
+      const std::string fix = fixOf(keychainPath(), "之后无需重新绑定");
+      return "钥匙串文件 keychain.json 可能被他人改动过，为安全起见没有读取，" + names + "暂时无法分享" +
+             (fix.empty() ? "；把它改为只有你可以读写的普通文件后无需重新绑定" : fix);
+    }
     case PostingRefusal::KeychainDamaged:
       return "钥匙串文件 keychain.json 已损坏，已另存为 " + asideOr(kit::Keychain::setAsideAs(), "keychain.json") +
              "，" + names + "暂时无法分享；把完好的文件放回为 keychain.json 后无需重新绑定";
@@ -73,8 +87,11 @@ std::string causeLine(PostingRefusal why, const std::string& names) {
       return "钥匙串文件 keychain.json 中没有" + names + "的密钥，暂时无法分享；它们可能在之前另存的 " + aside +
              " 中，把该文件改名为 keychain.json 放回后无需重新绑定";
     }
-    case PostingRefusal::SettingsUnreadable:
-      return "设置文件 lumora-defaults.json 无法读取，" + names + "暂时无法分享；设置文件恢复后无需重新绑定";
+    case PostingRefusal::SettingsUnreadable: {
+      const std::string fix = fixOf(kit::UserDefaults::standard().file(), "之后无需重新绑定");
+      return "设置文件 lumora-defaults.json 无法读取，" + names + "暂时无法分享" +
+             (fix.empty() ? "；设置文件恢复后无需重新绑定" : fix);
+    }
     case PostingRefusal::SettingsDamaged:
       return "设置文件 lumora-defaults.json 已损坏，已另存为 " +
              asideOr(kit::UserDefaults::standard().setAsideAs(), "lumora-defaults.json") + "，" + names +
@@ -129,7 +146,11 @@ std::string accountsNoticeMessage(const ShareInfoDao::Notices& notices, bool use
                                   const std::string& lostRowsFile, const std::vector<std::string>& choicesLost) {
   std::string message;
   const auto line = [&](const std::string& text) { message += (message.empty() ? "" : "\n") + text; };
-  if (userDbUnopened) line("分享账号（shared.sqlite）无法读取，各账号暂时显示为未绑定；文件恢复读取后无需重新绑定");
+  if (userDbUnopened) {
+    const std::string fix = fixOf(ShareInfoDao::userDbPath(), "之后重新启动本应用，无需重新绑定");
+    line("分享账号文件 shared.sqlite 无法读取，各账号暂时显示为未绑定" +
+         (fix.empty() ? std::string("；文件恢复读取后无需重新绑定") : fix));
+  }
   if (!lostRowsFile.empty()) line(lostRowsLine(lostRowsFile));
   if (!choicesLost.empty()) line(choicesLostLine(choicesLost));
   for (PostingRefusal why : kCauses) {

@@ -152,7 +152,8 @@ CookDataBase::Opened CookDataBase::create_cook_db(const NewTableRows& newTableRo
   }
   const Opened result = openTable(*opened.db, newTableRows);
   if (opened.replaced) {
-    result == Opened::No ? store::noteUnreadableStore("收藏") : store::noteReplacedStore("收藏", opened.asideAs);
+    result == Opened::No ? store::noteUnreadableStore("收藏", dataFilePath())
+                         : store::noteReplacedStore("收藏", opened.asideAs);
   }
   return result;
 }
@@ -165,7 +166,8 @@ CookDataBase::Opened CookDataBase::open_at_launch(const std::function<kit::Resul
   }
   const Opened result = openTableAtLaunch(*opened.db, recordsReadable);
   if (opened.replaced) {
-    result == Opened::No ? store::noteUnreadableStore("收藏") : store::noteReplacedStore("收藏", opened.asideAs);
+    result == Opened::No ? store::noteUnreadableStore("收藏", dataFilePath())
+                         : store::noteReplacedStore("收藏", opened.asideAs);
   }
   return result;
 }

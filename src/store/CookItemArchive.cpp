@@ -298,7 +298,7 @@ kit::Result<std::vector<CookItem>> recordsWithoutRow(const char* folder,
     found.emplace_back(written, std::move(*record));
   }
   // A record kept unread is an entry the user does not see: the launch says the store cannot be read.
-  if (unread) store::noteUnreadableStore(storeNameOf(folder));
+  if (unread) store::noteUnreadableStore(storeNameOf(folder), kit::Paths::documents() / folder, store::Kept::Folder);
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<CookItem> records;
   records.reserve(found.size());
@@ -356,7 +356,7 @@ std::vector<CookItem> readRecordsNamed(const char* folder, const std::vector<std
       unread = keepUnread(folder, name, record.error()) || unread;
     }
   }
-  if (unread) store::noteUnreadableStore(storeNameOf(folder));
+  if (unread) store::noteUnreadableStore(storeNameOf(folder), kit::Paths::documents() / folder, store::Kept::Folder);
   return records;
 }
 

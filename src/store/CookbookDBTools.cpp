@@ -345,7 +345,7 @@ laterStartUpPasses::Pass CookbookDBTools::openListAtLaunch() {
   if (!opened.db) return {};
   const auto rebuild = store::valueOf(ensureTableAtLaunch(*opened.db));
   if (opened.replaced)
-    rebuild ? store::noteReplacedStore(kListName, opened.asideAs) : store::noteUnreadableStore(kListName);
+    rebuild ? store::noteReplacedStore(kListName, opened.asideAs) : store::noteUnreadableStore(kListName, path);
   if (!rebuild) return {};
   (void)store::succeeded(store::execute(*opened.db, kCookbookFile, kCreateIdIndex), kit::LogLevel::Warning);
   opened.db.reset();

@@ -8,7 +8,7 @@ namespace store {
 namespace {
 std::mutex gMutex;
 std::vector<ReplacedStore> gReplaced;
-std::vector<std::string> gUnreadable;
+std::vector<UnreadableStore> gUnreadable;
 std::vector<std::string> gSetAsideMarks;
 std::vector<NotPutBack> gNotPutBack;
 }  // namespace
@@ -23,12 +23,12 @@ std::vector<ReplacedStore> takeReplacedStores() {
   return std::exchange(gReplaced, {});
 }
 
-void noteUnreadableStore(const std::string& what) {
+void noteUnreadableStore(const std::string& what, const std::filesystem::path& file, Kept kept) {
   std::lock_guard lock(gMutex);
-  gUnreadable.push_back(what);
+  gUnreadable.push_back({what, file, kept});
 }
 
-std::vector<std::string> takeUnreadableStores() {
+std::vector<UnreadableStore> takeUnreadableStores() {
   std::lock_guard lock(gMutex);
   return std::exchange(gUnreadable, {});
 }

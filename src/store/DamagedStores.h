@@ -2,8 +2,11 @@
 // Which stores were found damaged and made afresh (store::openReplacingDamaged), or found unreadable
 // and left as they are, so that the app can tell the user once. Any thread.
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "store/FileFix.h"
 
 namespace store {
 
@@ -22,8 +25,16 @@ std::vector<ReplacedStore> takeReplacedStores();
 // screen tells of it (the favourites and shopping-list screens say so themselves), and for the
 // favourites or the shopping list when records of theirs were kept unread at start-up: entries the
 // user cannot see until a launch reads them.
-void noteUnreadableStore(const std::string& what);
-std::vector<std::string> takeUnreadableStores();
+// `file` is what did not read (the database, or the records' folder), named to the user with a fix
+// (store/FileFix.h).
+struct UnreadableStore {
+  std::string what;
+  std::filesystem::path file;
+  Kept kept = Kept::File;
+  bool operator==(const UnreadableStore&) const = default;
+};
+void noteUnreadableStore(const std::string& what, const std::filesystem::path& file, Kept kept = Kept::File);
+std::vector<UnreadableStore> takeUnreadableStores();
 
 // The same for a store whose mark of the user's removals under way did not read and was set aside
 // (store/IdListFile.h): those removals may be unfinished, and what they took is not taken back.

@@ -72,7 +72,7 @@ void KeywordDataBase::create_keyword_db() {
     if (!db) {
       // No screen says so when it shows the keywords: the launch does.
       kit::logText(kit::LogLevel::Error, "cook_keyword.db did not open!");
-      store::noteUnreadableStore("搜索记录");
+      store::noteUnreadableStore("搜索记录", dataFilePath());
       return;
     }
     needsSeed = store::valueOf(ensureTables(*db));

@@ -62,7 +62,7 @@ void ShopRecordDao::openAtStartUp() {
   if (!db) {
     // No screen says so when it shows the history: the launch does.
     kit::log(kit::LogLevel::Error, "%s did not open!", kShopRecordFile);
-    store::noteUnreadableStore("搜索历史");
+    store::noteUnreadableStore("搜索历史", store::documentsFile(kShopRecordFile));
     return;
   }
   store::succeeded(makeTable(*db));

@@ -177,6 +177,7 @@ enum class Fault {
   HealthyLink,
   NoAccess,
   OtherOwner,
+  OtherOwnerReadable,  // another user's, open to all for reading (0644), as a copy made under sudo leaves it
   FolderGone,
   TableEmptied,
   FolderNotTheUsers,
@@ -218,6 +219,8 @@ const char* nameOf(Fault fault) {
       return "NoAccess";
     case Fault::OtherOwner:
       return "OtherOwner";
+    case Fault::OtherOwnerReadable:
+      return "OtherOwnerReadable";
     case Fault::FolderGone:
       return "FolderGone";
     case Fault::TableEmptied:
@@ -373,7 +376,7 @@ struct Ownership {
   mode_t mode;
 };
 
-std::vector<Ownership> giveToAnotherUser(const fs::path& root) {
+std::vector<Ownership> giveToAnotherUser(const fs::path& root, mode_t fileMode = 0600) {
   std::vector<fs::path> all{root};
   if (fs::is_directory(fs::symlink_status(root)))
     for (const auto& entry : fs::recursive_directory_iterator(root)) all.push_back(entry.path());
@@ -384,7 +387,7 @@ std::vector<Ownership> giveToAnotherUser(const fs::path& root) {
     before.push_back({path, info.st_uid, info.st_gid, info.st_mode & 07777});
     // Another user's private file, as a backup restored by root leaves it.
     (void)::lchown(path.c_str(), kOtherUser, kOtherUser);
-    (void)::chmod(path.c_str(), S_ISDIR(info.st_mode) ? 0700 : 0600);
+    (void)::chmod(path.c_str(), S_ISDIR(info.st_mode) ? (fileMode | 0111) : fileMode);
   }
   return before;
 }
@@ -722,8 +725,9 @@ void HomeFaultsTest::applyFault(const Kept& kept, Fault fault) {
       mode_.emplace(path, fs::perms::none);
       break;
     case Fault::OtherOwner:
+    case Fault::OtherOwnerReadable:
       if (::geteuid() != 0) GTEST_SKIP() << "cannot be applied: only root gives a file to another user";
-      owners_ = giveToAnotherUser(path);
+      owners_ = giveToAnotherUser(path, fault == Fault::OtherOwnerReadable ? 0644 : 0600);
       break;
     case Fault::FolderGone:
       fs::rename(path.parent_path(), away("folder"));
@@ -778,6 +782,22 @@ void HomeFaultsTest::expectFaultHolds(const Kept& kept, Fault fault) {
     ASSERT_EQ(fs::perms(info.st_mode & 07777), *mode) << path << " does not have the mode of the fault";
     return;
   }
+  if (fault == Fault::OtherOwnerReadable) {
+    // Read as before; nothing written to it.
+    const fs::path path = at(kept.relative);
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    ASSERT_EQ(info.st_uid, kOtherUser) << path << " was not given to another user";
+    const int reading = ::open(path.c_str(), O_RDONLY | (kept.folder ? O_DIRECTORY : 0));
+    if (reading >= 0) ::close(reading);
+    ASSERT_GE(reading, 0) << path << " no longer reads";
+    if (!kept.folder) {
+      const int writing = ::open(path.c_str(), O_WRONLY);
+      if (writing >= 0) ::close(writing);
+      ASSERT_LT(writing, 0) << path << " still takes writes: the fault was not applied";
+    }
+    return;
+  }
   if (fault != Fault::NoAccess && fault != Fault::OtherOwner) return;
   const fs::path path = at(kept.relative);
   struct stat info {};
@@ -817,6 +837,7 @@ void HomeFaultsTest::undoFault(const Kept& kept, Fault fault) {
       mode_.reset();  // the user's chmod back to 0600
       break;
     case Fault::OtherOwner:
+    case Fault::OtherOwnerReadable:
     case Fault::FolderNotTheUsers:
       giveBack(owners_);
       break;
@@ -1096,6 +1117,24 @@ void HomeFaultsTest::expectTold(const Kept& kept, Fault fault, const std::vector
   ADD_FAILURE() << "nothing was told of " << kept.relative << shown;
 }
 
+// Whether the fault gives the file (or its folder) to another user, whom the user cannot chmod for.
+bool anotherUsers(Fault fault) {
+  return fault == Fault::OtherOwner || fault == Fault::OtherOwnerReadable || fault == Fault::FolderNotTheUsers;
+}
+
+// An alert about a file the owner or the mode keeps from the app names it by its path (which the
+// fix's command holds too) with a fix the user can make: another user's file is given back (chown)
+// or moved aside, never chmod-ed, which only its owner may do; the user's own is chmod-ed.
+testing::AssertionResult toldWithAFix(const std::vector<std::string>& alerts, const fs::path& file, Fault fault) {
+  for (const std::string& alert : alerts) {
+    if (alert.find(file.string()) == std::string::npos) continue;
+    const bool chown = alert.find("chown") != std::string::npos, chmod = alert.find("chmod") != std::string::npos;
+    if (anotherUsers(fault) ? chown && !chmod : chmod) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "told of " << file << " without a fix the user can make: " << alert;
+  }
+  return testing::AssertionFailure() << "no alert names " << file << ": " << testing::PrintToString(alerts);
+}
+
 TEST_P(HomeFaultsTest, NothingSavedIsLostAndWhatCannotBeUsedIsTold) {
   const Kept& kept = *GetParam().kept;
   const Fault fault = GetParam().fault;
@@ -1150,6 +1189,11 @@ TEST_P(HomeFaultsTest, NothingSavedIsLostAndWhatCannotBeUsedIsTold) {
   expectNothingLost(kept, fault);
   expectEveryAccountPosts();
   expectTold(kept, fault, warnings, alertsAtFault);
+  // The alert rows: what the user saved is told by its file with a fix the user can make (the
+  // accounts' files on the accounts' screens: AccountFilesFaultsTest).
+  if (kept.kind == Kind::Saved && !holdsAccounts(kept) && (fault == Fault::NoAccess || fault == Fault::OtherOwner)) {
+    EXPECT_TRUE(toldWithAFix(alertsAtFault, at(kept.relative), fault));
+  }
   endDelegate();
 }
 
@@ -1347,6 +1391,9 @@ TEST_P(AccountFilesFaultsTest, EveryAccountIsBoundAgainOnceItsFileIsBack) {
       EXPECT_TRUE(anyAlertNames(alerts, kept.named))
           << "nothing told of " << kept.relative << ": " << ::testing::PrintToString(alerts);
     }
+    if (fault == Fault::NoAccess || fault == Fault::OtherOwner) {
+      EXPECT_TRUE(toldWithAFix(alerts, at(kept.relative), fault));
+    }
     if (anyUnbound) {
       EXPECT_TRUE(anyAlertNames(alerts, {kept.relative.filename().string()}))
           << "accounts shown unbound, and " << kept.relative.filename()
@@ -1444,6 +1491,57 @@ INSTANTIATE_TEST_SUITE_P(AccountFiles, LogInWhileAccountsUnreadableTest,
                                            Cell{&keptNamed("Defaults"), Fault::DanglingLink},
                                            Cell{&keptNamed("Keychain"), Fault::NoAccess},
                                            Cell{&keptNamed("Keychain"), Fault::DanglingLink}),
+                         cellName);
+
+// The settings or the keychain mended while the app runs (the mode put back, the link's target back)
+// after a community log-in was refused for it: the user's retry, as the refusal asked, reads the file
+// again and logs in with no relaunch, and the log-in is kept.
+class MendedBeforeTheRetryTest : public AccountFilesFaultsTest {
+ protected:
+  // A community log-in of the saved user: nothing when it logged in, or why it failed.
+  std::optional<VanuQuickLogin::Failure> logIn() {
+    VanuQuickLogin login;
+    std::optional<VanuQuickLogin::Failure> failed;
+    bool succeeded = false;
+    login.onSuccess = [&](const std::string&) { succeeded = true; };
+    login.onFailure = [&](VanuQuickLogin::Failure why) { failed = why; };
+    login.login(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return succeeded || failed; })) << "the log-in never ended";
+    return failed;
+  }
+};
+
+TEST_P(MendedBeforeTheRetryTest, TheRetryLogsInWithoutARelaunch) {
+  const Kept& kept = *GetParam().kept;
+  const Fault fault = GetParam().fault;
+  ASSERT_NO_FATAL_FAILURE(seed());
+  ASSERT_NO_FATAL_FAILURE(applyFault(kept, fault));
+  {
+    std::optional<testsupport::PermissionsApply> asAUser;
+    if (fault == Fault::NoAccess) asAUser.emplace();
+    ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
+    relaunchAsANewProcess();
+    dismissOverlays();
+    EXPECT_EQ(logIn(), std::optional(VanuQuickLogin::Failure::NotKept));
+    dismissOverlays();
+    ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));  // mended by the user, the app running
+    const std::size_t logInsBefore = standin().requests().withPathEnding("login_md5.php").size();
+    EXPECT_EQ(logIn(), std::nullopt) << "the retry after " << kept.relative << " was mended";
+    EXPECT_EQ(standin().requests().withPathEnding("login_md5.php").size(), logInsBefore + 1);
+    EXPECT_EQ(shareSettingsAsShown().at("vanu"), "已绑定");
+    endDelegate();
+  }
+  relaunchAsANewProcess();
+  EXPECT_EQ(shareSettingsAsShown().at("vanu"), "已绑定") << "the log-in kept";
+  EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), standins::recipe::kSampleVanuId);
+  EXPECT_EQ(shareToEveryBoundNetwork().count("vanu"), 1u) << "the community posts";
+  endDelegate();
+}
+
+INSTANTIATE_TEST_SUITE_P(AccountFiles, MendedBeforeTheRetryTest,
+                         ::testing::Values(Cell{&keptNamed("Defaults"), Fault::NoAccess},
+                                           Cell{&keptNamed("Defaults"), Fault::DanglingLink},
+                                           Cell{&keptNamed("Keychain"), Fault::NoAccess}),
                          cellName);
 
 // What the user does to one network under a fault, each as its screen does it.
@@ -1559,6 +1657,25 @@ class AccountActionsUnderFaultsTest : public AccountFilesFaultsTest {
   std::string unbindOnPhone(const Network& network);
   std::string unbindOnTablet(const Network& network);
 
+  // The refusals told since `before` name what is at fault (the file, or the folder given to
+  // another user, which holds the keychain's file too), with a fix the user can make: not a retry,
+  // which would meet the same file.
+  void expectRefusalNamesItsFile(std::size_t before) {
+    const auto refusals = alertsTitled(share::kAccountNotSavedTitle);
+    const Cell& cell = GetParam();
+    const fs::path atFault =
+        cell.fault == Fault::FolderNotTheUsers ? at(cell.kept->relative).parent_path() : at(cell.kept->relative);
+    for (std::size_t i = before; i < refusals.size(); ++i) {
+      const std::string& told = refusals[i].message;
+      EXPECT_NE(told.find(atFault.string()), std::string::npos)
+          << "a refusal names another file than " << atFault << ": " << told;
+      EXPECT_EQ(told.find("重试"), std::string::npos) << "a retry offered, which meets the same file: " << told;
+      if (anotherUsers(cell.fault) || cell.fault == Fault::NoAccess) {
+        EXPECT_TRUE(toldWithAFix({told}, atFault, cell.fault));
+      }
+    }
+  }
+
   std::map<std::string, Choice> chosen_;
   bool refusalTold_ = false;
 };
@@ -1627,6 +1744,7 @@ void AccountActionsUnderFaultsTest::act(const Step& step) {
     EXPECT_EQ(after, "已绑定") << network.key;
     EXPECT_GT(alertsTitled(share::kAccountNotSavedTitle).size(), refusalsBefore)
         << "the unbinding of " << network.key << " was refused and not told";
+    expectRefusalNamesItsFile(refusalsBefore);
   };
   switch (step.act) {
     case Act::UnbindOnPhone:
@@ -1643,6 +1761,7 @@ void AccountActionsUnderFaultsTest::act(const Step& step) {
         choice.sharing = false;
       } else {
         EXPECT_GT(alertsTitled(share::kAccountNotSavedTitle).size(), refusalsBefore) << "a refused switch-off untold";
+        expectRefusalNamesItsFile(refusalsBefore);
       }
       return;
     }
@@ -1690,8 +1809,7 @@ TEST_P(AccountActionsUnderFaultsTest, WhatTheUserLastChoseStandsWhenTheDatabaseI
   for (const Network& network : kNetworks) chosen_[network.key] = {};
   {
     std::optional<testsupport::PermissionsApply> asAUser;
-    if (fault == Fault::NoAccess || fault == Fault::OtherOwner || fault == Fault::FolderNotTheUsers || modeOf(fault))
-      asAUser.emplace();
+    if (fault == Fault::NoAccess || anotherUsers(fault) || modeOf(fault)) asAUser.emplace();
     ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
     kit::AlertView::clearShownLog();
     relaunchAsANewProcess();
@@ -1745,7 +1863,8 @@ std::vector<Cell> accountActionCells() {
   for (const Kept& kept : kKept) {
     if (!holdsAccounts(kept)) continue;
     for (Fault fault : {Fault::Missing, Fault::ZeroBytes, Fault::Garbage, Fault::NoAccess, Fault::FolderNotTheUsers,
-                        Fault::DanglingLink, Fault::Mode0644, Fault::Mode0640, Fault::Mode0400, Fault::Mode0700})
+                        Fault::OtherOwnerReadable, Fault::DanglingLink, Fault::Mode0644, Fault::Mode0640,
+                        Fault::Mode0400, Fault::Mode0700})
       for (const ActionSet& actions : kActionSets) cells.push_back({&kept, fault, &actions});
   }
   return cells;

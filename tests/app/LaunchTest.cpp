@@ -178,7 +178,7 @@ TEST_F(LaunchTest, TheFriendDatabaseAndTheStatisticsWaitForTheFirstFrame) {
 }
 
 // A store the user may not read, and which no screen tells of, is left as it is, and the launch
-// says that it cannot be read.
+// says that it cannot be read, naming the file and how to mend it.
 TEST_F(LaunchTest, AnUnreadableStoreIsLeftAloneAndTold) {
   ShopRecordDao::openAtStartUp();
   const auto history = kit::Paths::documents() / "foodSearchRecord.sqlite";
@@ -188,7 +188,11 @@ TEST_F(LaunchTest, AnUnreadableStoreIsLeftAloneAndTold) {
   launch();
   std::vector<std::string> told;
   for (const auto& shown : kit::AlertView::shownLog()) told.push_back(shown.message);
-  EXPECT_EQ(told, std::vector<std::string>{"搜索历史无法读取，请检查文件的读写权限。"});
+  // Named by its file, with the fix the user can make.
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].starts_with("搜索历史无法读取") && told[0].find(history.string()) != std::string::npos &&
+              told[0].find("chmod 600") != std::string::npos)
+      << told[0];
   EXPECT_FALSE(kit::files::exists(history.string() + ".damaged"));
 }
 

@@ -69,6 +69,8 @@ TEST_F(SettingsNotSavedTest, SaysWhetherTheFileWasUnreadableOrTheChangeUnwritten
     auto unreadable = c.beforeLaunch();
     relaunch();
     auto unwritable = c.afterLaunch();
+    // What the launch told of the file, read.
+    for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
     kit::AlertView::clearShownLog();
 
     endTheGuideIfShown(*delegate);
@@ -76,7 +78,13 @@ TEST_F(SettingsNotSavedTest, SaysWhetherTheFileWasUnreadableOrTheChangeUnwritten
     tapTheDownloadSwitch(*delegate);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(spinUntil([] { return !notSavedMessages().empty(); }));
-    EXPECT_EQ(notSavedMessages(), std::vector<std::string>{c.told});
+    const auto told = notSavedMessages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].starts_with(c.told)) << told[0];
+    if (c.told == app::AppDelegate::kSettingsNotSavedMessage) {
+      EXPECT_NE(told[0].find(file.string()), std::string::npos) << "the file named: " << told[0];
+      EXPECT_NE(told[0].find("chmod 600"), std::string::npos) << "its fix: " << told[0];
+    }
     for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
     endDelegate();
   }

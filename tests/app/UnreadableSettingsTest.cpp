@@ -1,8 +1,9 @@
 // The settings file kept as a link, as dotfile managers keep it, through a launch where it cannot be
 // read (the link's target away, no right to read it, a folder in its place): the launch runs on
-// first-run values in memory, writes nothing over the file, says so once in the log and once to the
-// user at the first change, unbinds no account in the store and removes no token; once the file
-// reads again every saved choice is back and a change is written through the link.
+// first-run values in memory but shows no first start, writes nothing over the file, says so once in
+// the log, to the user at launch (naming the file and what to do) and once at the first change,
+// unbinds no account in the store and removes no token; once the file reads again every saved choice
+// is back and a change is written through the link.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,6 @@
 #include "support/FilePermissions.h"
 #include "support/LogCapture.h"
 #include "support/Spin.h"
-#include "ui/GuideViewController.h"
 #include "ui/PTTabBarController.h"
 
 namespace apptest {
@@ -94,20 +94,17 @@ class UnreadableSettingsTest : public AppTest, public testing::WithParamInterfac
         .executeQuery("select provider from share_info where shareOn='1' order by provider")
         .value_or(std::vector<ShareInfoDao::Row>{});
   }
-  // Pages through the guide and taps its end button, as a first-time user does.
-  void endTheGuide() {
-    auto* guide = rootAs<GuideViewController>(*delegate);
-    ASSERT_NE(guide, nullptr);
-    ASSERT_TRUE(kit::simulate::dragView(guide->scrollView(), -200, 0, 10, 0.1));
-    ASSERT_TRUE(spinUntil([&] { return !guide->scrollView().isDecelerating() && !guide->scrollView().isDragging(); }));
-    ASSERT_TRUE(guide->endButton() && kit::simulate::tap(*guide->endButton()));
-    ASSERT_TRUE(spinUntil([&] { return rootAs<PTTabBarController>(*delegate) != nullptr; }));
-  }
   static bool tapAlertButton(const std::string& title) {
     const auto alerts = kit::AlertView::visibleAlerts();
     kit::simulate::layoutAll();
     kit::Button* button = alerts.size() == 1 ? uitest::findButton(*alerts[0], title) : nullptr;
     return button && kit::simulate::tap(*button);
+  }
+  static std::vector<kit::AlertView::Record> alertsTitled(const std::string& title) {
+    std::vector<kit::AlertView::Record> titled;
+    for (const auto& shown : kit::AlertView::shownLog())
+      if (shown.title == title) titled.push_back(shown);
+    return titled;
   }
   static std::size_t notSavedAlerts() {
     std::size_t n = 0;
@@ -132,12 +129,21 @@ TEST_P(UnreadableSettingsTest, TheLaunchRunsOnDefaultsWritesNothingAndTheSavedVa
   relaunch();
   EXPECT_EQ(log.count("user defaults file cannot be read"), 1u) << log.text();
   EXPECT_EQ(notSavedAlerts(), 0u) << "nothing the user changed yet";
-  // First-run values in memory: the guide, then two changes of a setting, told once.
-  endTheGuide();
-  if (HasFatalFailure()) return;
+  // No first start: home, and the launch tells of the file, by its name, with what to do.
+  EXPECT_NE(rootAs<PTTabBarController>(*delegate), nullptr) << "an unreadable settings file shown as a first start";
+  const auto toldAtLaunch = alertsTitled(app::AppDelegate::kSettingsUnreadTitle);
+  ASSERT_EQ(toldAtLaunch.size(), 1u);
+  EXPECT_NE(toldAtLaunch[0].message.find(defaultsFile().string()), std::string::npos) << toldAtLaunch[0].message;
+  EXPECT_NE(toldAtLaunch[0].message.find(GetParam() == Fault::TargetAway      ? "那里没有文件"
+                                         : GetParam() == Fault::FolderInPlace ? "移到别处"
+                                                                              : "chmod 600"),
+            std::string::npos)
+      << toldAtLaunch[0].message;
+  ASSERT_TRUE(tapAlertButton("确定"));
+  // Defaults in memory: two changes of a setting, told once.
+  tapTheDownloadSwitch(*delegate);
   ASSERT_TRUE(spinUntil([] { return seen(notSavedAlerts()) == 1; }));
   ASSERT_TRUE(tapAlertButton("确定"));
-  tapTheDownloadSwitch(*delegate);
   tapTheDownloadSwitch(*delegate);
   kit::processEvents();
   EXPECT_EQ(notSavedAlerts(), 1u) << "once a launch, not once a tap";

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
@@ -89,10 +90,15 @@ testing::AssertionResult networkThreadAsleep(int toMs, long after = -1) {
 // A held request wakes the network thread for nothing: asleep in its poll, it stays in it through
 // `span`, however long the case has run, bar a few one-off wakes of libcurl's own (its connect timer
 // and its resolver's end, each once on real time, which a loaded machine may bring into the span).
-// A thread that looked every 20 ms would wake over twenty times in the span, at least a few times a
-// tenth of a second even on a loaded machine; a slower machine only gives it more room to. Returns
-// the sleeps counted by the end.
+// Two proofs, neither of which a thread that looks at a fixed beat passes: it wakes no more than the
+// one-off wakes allow, and over a span of kQuietSpan (over five wakes of a 200 ms beat, over seventy
+// of a 20 ms one) it is seen asleep in one poll longer than kShortestSleepMs at least once: one-off
+// timers shorten a poll once, a beat shortens every one, however slow the machine. (A shorter span
+// may lie within one of libcurl's one-off timers: it counts the wakes only.)
+// Returns the sleeps counted by the end.
 constexpr long kOneOffWakes = 3;
+constexpr std::chrono::milliseconds kQuietSpan{1200};
+constexpr int kShortestSleepMs = 1000;
 testing::AssertionResult networkThreadStaysAsleep(std::chrono::milliseconds span, int toMs, long* sleeps = nullptr) {
   NetworkThreadLook start;
   if (auto asleep = spinUntil([&] {
@@ -102,13 +108,20 @@ testing::AssertionResult networkThreadStaysAsleep(std::chrono::milliseconds span
       !asleep)
     return asleep;
   long last = start.sleeps;
+  int longestPoll = start.pollMs;
   auto woke = testsupport::neverWithin(
       [&] {
-        last = lookAtNetworkThread().sleeps;
+        const NetworkThreadLook look = lookAtNetworkThread();
+        last = look.sleeps;
+        longestPoll = std::max(longestPoll, look.pollMs);
         return holds(last > start.sleeps + kOneOffWakes) << "woke " << last - start.sleeps << " times";
       },
       span);
   if (sleeps) *sleeps = last;
+  if (!woke) return woke;
+  if (span >= kQuietSpan && longestPoll <= kShortestSleepMs)
+    return testing::AssertionFailure() << "never asleep for longer than " << longestPoll << " ms in " << span.count()
+                                       << " ms: it wakes on a beat";
   return woke;
 }
 
@@ -559,13 +572,13 @@ TEST_F(HttpRequestTest, TheNetworkThreadSleepsThroughAHeldRequestUntilItsTimeOut
   ASSERT_TRUE(networkThreadAsleep(60001));
   const long heldFrom = lookAtNetworkThread().sleeps;
   long sleeps = 0;
-  EXPECT_TRUE(networkThreadStaysAsleep(500ms, 60001, &sleeps));
+  EXPECT_TRUE(networkThreadStaysAsleep(kQuietSpan, 60001, &sleeps));
 
   timeouts.clock.advance(40s);
   ASSERT_TRUE(networkThreadAsleep(20001, sleeps)) << "woken by the step, asleep again for what is left";
   kit::processEvents();  // what the pass after the step ended is on the main loop's queue by now
   EXPECT_FALSE(outcome->done()) << "a step short of the time-out ended the request";
-  EXPECT_TRUE(networkThreadStaysAsleep(500ms, 20001, &sleeps));
+  EXPECT_TRUE(networkThreadStaysAsleep(kQuietSpan, 20001, &sleeps));
   // A few for the step and libcurl's one-off wakes: not a number that grows with the time the request
   // was held.
   EXPECT_LE(sleeps - heldFrom, 2 * kOneOffWakes + 2)

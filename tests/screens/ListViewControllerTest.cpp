@@ -486,8 +486,16 @@ TEST_F(ListViewControllerTest, AnUnreadableStoreSaysSoRatherThanShowingAnEmptyLi
     testsupport::PermissionsApply asAUser;
     openTabs(3);
     ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
-    EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kUnreadableText);
-    EXPECT_EQ(rowTexts(shoppingList().tableView()), Strings{ListScreen::kUnreadableText});
+    // The file named, with the fix the user can make; the row says the same, and the list's share
+    // button stays: a list that cannot be read is no empty list.
+    const std::string told = kit::AlertView::shownLog().back().message;
+    const auto file = kit::Paths::documents() / "cookbook.db";
+    EXPECT_TRUE(told.starts_with("购物清单无法读取") && told.find(file.string()) != std::string::npos &&
+                told.find("chmod 600") != std::string::npos)
+        << told;
+    EXPECT_EQ(rowTexts(shoppingList().tableView()), Strings{told});
+    EXPECT_NE(shoppingList().tableView().tableFooterView(), nullptr) << "叫TA回家吃饭 gone";
+    EXPECT_EQ(shoppingList().navigationItem().rightBarButtonItem(), nullptr) << "清空 offered on a list not read";
   }
   shoppingList().restoreAllList();
   EXPECT_EQ(shoppingList().items().size(), 1u);
@@ -523,6 +531,7 @@ TEST_F(ListViewControllerTest, AListFolderThatCannotBeLookedInKeepsEveryEntryAnd
   struct Case {
     const char* name;
     std::function<void()> openWhileUnreadable;
+    const char* fix;  // what the alert tells the user to do, beside the folder's path
   };
   const Case cases[] = {
       {"a link whose target is gone",
@@ -532,13 +541,15 @@ TEST_F(ListViewControllerTest, AListFolderThatCannotBeLookedInKeepsEveryEntryAnd
          openTabs(3);
          ASSERT_TRUE(kit::files::remove(folder));
          ASSERT_TRUE(kit::files::move(away, folder));
-       }},
+       },
+       "那里没有文件"},
       {"a folder the user may not read",
        [&] {
          testsupport::ModeFor unreadable(folder, std::filesystem::perms::none);
          testsupport::PermissionsApply asAUser;
          openTabs(3);
-       }},
+       },
+       "chmod 700"},
       {"a folder at mode 0644, listed but not looked into",
        [&] {
          using std::filesystem::perms;
@@ -546,14 +557,18 @@ TEST_F(ListViewControllerTest, AListFolderThatCannotBeLookedInKeepsEveryEntryAnd
              folder, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
          testsupport::PermissionsApply asAUser;
          openTabs(3);
-       }},
+       },
+       "chmod 700"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     kit::AlertView::clearShownLog();
     c.openWhileUnreadable();
     ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
-    EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kUnreadableText);
+    const std::string told = kit::AlertView::shownLog().back().message;
+    EXPECT_TRUE(told.starts_with("购物清单无法读取") && told.find(folder.string()) != std::string::npos &&
+                told.find(c.fix) != std::string::npos)
+        << told;
     EXPECT_EQ(idsOf(shoppingList().items()), (Strings{"6", "5", "4", "3", "2", "1"}));
     EXPECT_EQ(CookbookDBTools::restoreAllCookbookID().size(), 6u);
 

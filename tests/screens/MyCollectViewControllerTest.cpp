@@ -99,7 +99,15 @@ TEST_F(MyCollectViewControllerTest, AFavouriteWhoseRecordCannotBeReadSaysSo) {
   ASSERT_TRUE(kit::files::move(folder, away));
   std::filesystem::create_directory_symlink(away.filename(), folder);
   ASSERT_TRUE(kit::files::move(away, kit::Paths::tmp() / "favorite-away"));
+  kit::AlertView::clearShownLog();
+  kit::AlertView::queueAnswer(0);
   openTabs(2);
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  // The visit tells that the records cannot be looked in, naming their folder's link and its fix.
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  const std::string told = kit::AlertView::shownLog().back().message;
+  EXPECT_TRUE(told.find(folder.string()) != std::string::npos && told.find("那里没有文件") != std::string::npos)
+      << told;
   kit::AlertView::clearShownLog();
   kit::AlertView::queueAnswer(0);
   ASSERT_TRUE(kit::simulate::tap(row(0)));
@@ -327,7 +335,12 @@ TEST_F(MyCollectViewControllerTest, AnUnreadableStoreSaysSoRatherThanShowingAnEm
     testsupport::PermissionsApply asAUser;
     openTabs(2);
     ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
-    EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kUnreadable);
+    // The file named, with the fix the user can make.
+    const std::string told = kit::AlertView::shownLog().back().message;
+    EXPECT_TRUE(told.starts_with("收藏无法读取") &&
+                told.find(CookDataBase::dataFilePath().string()) != std::string::npos &&
+                told.find("chmod 600") != std::string::npos)
+        << told;
     kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kMyCollectChange);
     EXPECT_EQ(kit::AlertView::shownLog().size(), 1u) << "told once while it stays unreadable";
   }
@@ -363,10 +376,17 @@ TEST_F(MyCollectViewControllerTest, AStoreThatCannotBeReadSaysSoAtEveryVisit) {
     kit::AlertView::queueAnswer(0);
     openTabs(2);
     ASSERT_TRUE(spinUntil([&] { return idle(); }));
-    EXPECT_EQ(rowTexts(favourites().tableView()), Strings{Screen::kUnreadable});
+    // The records' folder named, with the fix the user can make.
+    ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+    const std::string told = kit::AlertView::shownLog().back().message;
+    EXPECT_TRUE(told.starts_with("收藏无法读取") &&
+                told.find((kit::Paths::documents() / CookItemArchive::kFavoriteFolder).string()) != std::string::npos &&
+                told.find("chmod 700") != std::string::npos)
+        << told;
+    EXPECT_EQ(rowTexts(favourites().tableView()), Strings{told});
     showTab(0);
     showTab(2);
-    EXPECT_EQ(rowTexts(favourites().tableView()), Strings{Screen::kUnreadable});
+    EXPECT_EQ(rowTexts(favourites().tableView()), Strings{told});
     EXPECT_EQ(kit::AlertView::shownLog().size(), 1u);
   }
   ::favourites::openAtStartUp();

@@ -859,7 +859,9 @@ TEST_F(StoresAtStartUp, aDamagedStoreNotMadeAgainIsToldUnreadableNotRebuilt) {
     (void)store::takeUnreadableStores();
     entries.openAtStartUp();
     EXPECT_TRUE(store::takeReplacedStores().empty());
-    EXPECT_EQ(store::takeUnreadableStores(), std::vector<std::string>{name});
+    const auto unreadable = store::takeUnreadableStores();
+    ASSERT_EQ(unreadable.size(), 1u);
+    EXPECT_EQ(unreadable[0].what, name);
 
     comeBackFrom(elsewhere, folder);
     entries.openAtStartUp();

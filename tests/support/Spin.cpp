@@ -130,10 +130,12 @@ namespace testsupport {
 
 testing::AssertionResult appSettled() {
   const auto stillGoing = [] {
-    const std::size_t requests = kit::httpRequestsUnderway(), workers = kit::detachedWorkRunning();
-    return requests + workers == 0
+    const std::size_t requests = kit::httpRequestsUnderway(), workers = kit::detachedWorkRunning(),
+                      operations = kit::operationsUnderway(), timed = kit::timedCallsPending();
+    return requests + workers + operations + timed == 0
                ? testing::AssertionSuccess()
-               : testing::AssertionFailure() << requests << " requests and " << workers << " workers under way";
+               : testing::AssertionFailure() << requests << " requests, " << workers << " workers, " << operations
+                                             << " queued operations and " << timed << " timed calls under way";
   };
   // Nothing under way at the first look: whatever a worker queued for the main loop was queued
   // before it, and runs now; the second look sees anything that started.

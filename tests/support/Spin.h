@@ -98,8 +98,10 @@ template <class Pred>
 }
 
 // A look for spinUntil: the app has settled. Every HTTP request it started has reported on the main
-// thread and every worker it set going (kit/WorkUnderway.h) has returned, and the main loop has run
-// what they queued for it, which started nothing new. What a test waits for before it judges that
+// thread, every worker it set going and every operation it queued (kit/WorkUnderway.h: a share
+// being posted included) has returned, no one-shot timer or delayed call is waiting for its time
+// (one on a test clock counts once the clock has reached it: a later one waits for the test's
+// step), and the main loop has run what they queued for it, which started nothing new. What a test waits for before it judges that
 // something did NOT happen (a second alert, a second ask, a late error): had the app been about to
 // do it, it would have done it by then, however slow the machine.
 testing::AssertionResult appSettled();

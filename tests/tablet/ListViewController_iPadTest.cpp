@@ -144,7 +144,11 @@ TEST_F(ListViewController_iPadTest, AListThatCannotBeReadSaysSoInPlaceOfTheEmpty
   kit::AlertView::queueAnswer(0);
   TabletListScreen& list = open();
   ASSERT_EQ(list.tableView().numberOfRows(0), 1);
-  EXPECT_EQ(cellAt({0, 0}).textLabel().text(), TabletListScreen::kUnreadableText);
+  // Named by its file, with the fix the user can make.
+  const std::string said = cellAt({0, 0}).textLabel().text();
+  EXPECT_TRUE(said.starts_with("购物清单无法读取") && said.find("cookbook.db") != std::string::npos &&
+              said.find("chmod 600") != std::string::npos)
+      << said;
 }
 
 TEST_F(ListViewController_iPadTest, ACardOfLinesTickedByTheirButtonsAcrossARestart) {

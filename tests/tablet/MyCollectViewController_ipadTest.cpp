@@ -162,7 +162,11 @@ TEST_F(MyCollectViewController_ipadTest, AStoreThatCannotBeReadSaysSoInPlaceOfTh
     kit::simulate::layoutAll();
   }
   ASSERT_EQ(favourites.tableView().numberOfRows(0), 1);
-  EXPECT_EQ(cell(0)->textLabel().text(), TabletCollectScreen::kUnreadable);
+  // Named by its file, with the fix the user can make.
+  const std::string said = cell(0)->textLabel().text();
+  EXPECT_TRUE(said.starts_with("收藏无法读取") && said.find("cook_collect.db") != std::string::npos &&
+              said.find("chmod 600") != std::string::npos)
+      << said;
   EXPECT_EQ(uitest::findView<kit::Button>(*cell(0), [](kit::Button&) { return true; }), nullptr);
 }
 

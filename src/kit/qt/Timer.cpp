@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <map>
 
+#include "kit/ClockCall.h"
 #include "kit/EventLoop.h"
+#include "kit/WorkUnderway.h"
 #include "kit/qt/MainDispatcher.h"
 
 namespace kit {
@@ -16,6 +18,12 @@ namespace {
 // Every Timer alive (main thread only), for runningTimers(). Never destroyed: a Timer owned by
 // something that outlives the static destructors (a window torn down during exit) still leaves it.
 std::vector<const QTimer*>& liveTimers() {
+  static auto* timers = new std::vector<const QTimer*>;
+  return *timers;
+}
+
+// The QTimers of the Timers whose one-shot runs count as calls pending (main thread only).
+std::vector<const QTimer*>& countedTimers() {
   static auto* timers = new std::vector<const QTimer*>;
   return *timers;
 }
@@ -39,9 +47,10 @@ struct Timer::Impl {
   bool firing = false;
 };
 
-Timer::Timer() : impl_(std::make_unique<Impl>()) {
+Timer::Timer(Counted counted) : impl_(std::make_unique<Impl>()) {
   Impl* impl = impl_.get();
   liveTimers().push_back(impl->timer);
+  if (counted == Counted::Yes) countedTimers().push_back(impl->timer);
   std::weak_ptr<bool> alive = impl->alive;
   QObject::connect(impl->timer, &QTimer::timeout, [impl, alive] {
     if (alive.expired()) return;
@@ -54,6 +63,7 @@ Timer::Timer() : impl_(std::make_unique<Impl>()) {
 
 Timer::~Timer() {
   std::erase(liveTimers(), impl_->timer);
+  std::erase(countedTimers(), impl_->timer);
   impl_->alive.reset();
   impl_->timer->stop();
   if (impl_->firing)
@@ -81,6 +91,13 @@ std::vector<std::chrono::milliseconds> runningTimers() {
     if (timer->isActive()) running.emplace_back(timer->interval());
   for (const auto& [id, delay] : pendingCalls()) running.push_back(delay);
   return running;
+}
+
+std::size_t timedCallsPending() {
+  std::size_t pending = pendingCalls().size() + clockCallsDue();
+  for (const QTimer* timer : countedTimers())
+    if (timer->isActive() && timer->isSingleShot()) ++pending;
+  return pending;
 }
 
 void callAfter(const LifeToken& owner, std::chrono::milliseconds delay, std::function<void()> fn) {

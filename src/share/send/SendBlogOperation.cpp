@@ -76,6 +76,7 @@ void SendBlogOperation::send() {
   }
   // Count them all first: a network that answers at once must not end the operation early.
   progress_ = static_cast<int>(toStart.size());
+  underway_.emplace();
   sending_ = true;
   for (const Network* network : toStart) (this->*network->step)(text(network->key));
   sending_ = false;
@@ -105,11 +106,13 @@ void SendBlogOperation::finishIfDone() {
   bool allSent = true;
   for (const auto& [key, sent] : blogInfo_->toSendItems) allSent = allSent && sent;
   if (!allSent) blogInfo_->sendFailed = true;
-  if (!delegate_) return;
-  if (allSent)
-    delegate_->operationDidFinished(*this);
-  else
-    delegate_->operationDidFailed(*this);
+  if (delegate_) {
+    if (allSent)
+      delegate_->operationDidFinished(*this);
+    else
+      delegate_->operationDidFailed(*this);
+  }
+  underway_.reset();
 }
 
 std::string SendBlogOperation::resultNote(const std::map<std::string, bool>& toSendItems,

@@ -13,10 +13,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "kit/HttpRequest.h"
+#include "kit/WorkUnderway.h"
 #include "partners/qq-connect/OpenApiDelegates.h"
 #include "partners/sina/SinaWeiboRequest.h"
 #include "share/SendBlogInfo.h"
@@ -90,6 +92,8 @@ class SendBlogOperation : public std::enable_shared_from_this<SendBlogOperation>
   int progress_ = 0;
   bool sending_ = false;
   bool finished_ = false;
+  // From send() until its end is told: between its networks' requests a post is still under way.
+  std::optional<kit::UnderwayMark> underway_;
   std::string sendResultNote_;
   std::map<std::string, std::string> reasons_;  // by network, of every failure
   std::string failureReasons_;

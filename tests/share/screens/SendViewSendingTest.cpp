@@ -193,11 +193,11 @@ TEST_F(SendViewSendingTest, TwoPressesPostOnceWhereverTheFirstShareIs) {
     }
     pressWhereTheSendButtonIs();
     kit::processEvents();
-    clock.advance(std::chrono::seconds(1));                // past the 0.3 s of a second job, were one scheduled
-    testsupport::spinFor(std::chrono::milliseconds(200));  // room for a second job to start
+    clock.advance(std::chrono::seconds(1));  // past the 0.3 s of a second job, were one scheduled
     recipe_->misbehaviour().clear();
     ASSERT_TRUE(spinUntil([] { return sent(); }));
-    testsupport::spinFor(std::chrono::milliseconds(200));  // room for a late second post to arrive
+    // A second job, were one scheduled, has run its course and posted by the time the app settles.
+    ASSERT_TRUE(spinUntil(testsupport::appSettled));
     const Posts after = posts();
     EXPECT_EQ(after, (Posts{before.vanu + 1, before.sina + 1, before.tencent + 1, before.qzone + 1,
                             before.weixin + (c.weixin ? 1 : 0)}));
@@ -505,7 +505,7 @@ TEST_F(SendViewSendingTest, AShareLeftWhileWeixinHasItsMessageIsStillPosted) {
     ASSERT_TRUE(spinUntil([&] { return !alerts().empty(); })) << "WeChat's silence is told";
     EXPECT_EQ(alerts(), std::vector<std::string>{std::string("|") + Screen::kWeixinRefusedMessage});
     clock.advance(std::chrono::seconds(1));
-    testsupport::spinFor(std::chrono::milliseconds(200));  // room for a second post, were one coming
+    ASSERT_TRUE(spinUntil(testsupport::appSettled));  // a second post, were one coming, has landed
     EXPECT_EQ(posts(), (Posts{before.vanu + 1, before.sina + 1, before.tencent + 1, before.qzone + 1, 1}));
     EXPECT_EQ(share::WeixinAnswerWait::running(), 0u);
     dismissOverlays();
