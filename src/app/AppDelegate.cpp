@@ -391,7 +391,6 @@ void AppDelegate::didBecomeActive(kit::Application&) {
     reporting.reportEvents();
   });
   startTokenExpiryCheck(guard_, [this] { ++tokenChecksFinished_; });
-  partners_->didBecomeActive();
 }
 
 void AppDelegate::didEnterBackground(kit::Application&) {

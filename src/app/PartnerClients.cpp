@@ -47,13 +47,6 @@ void PartnerClients::startUp() {
   (void)SinaWeiboAuthStore::restore(*sinaweibo_);
 }
 
-void PartnerClients::didBecomeActive() {
-  if (sinaweibo_) sinaweibo_->applicationDidBecomeActive();
-  TCWBEngine::applicationDidBecomeActive();
-  // A QQ log-in out in the QQ Zone app or the browser that came back unanswered ends.
-  TencentOAuth::ApplicationDidBecomeActive();
-}
-
 bool PartnerClients::handleOpenURL(const std::string& url) {
   const std::string prefix = url.substr(0, 2);
   if (prefix == "wx") return WXApi::handleOpenURL(url, this);

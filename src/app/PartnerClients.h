@@ -1,9 +1,9 @@
 #pragma once
 // The app's partner clients at start-up and in URL routing: WeChat is registered at launch (its
 // answer ignored), the one Sina Weibo client is made and given the stored log-in when its token,
-// expiry and user id are all stored, each activation is told to it and to the Tencent Weibo log-in
-// waiting for its app (either ends as cancelled when the user came back with no reply), and every
-// incoming URL goes to the client its first two characters name. WeChat's answers become the notification
+// expiry and user id are all stored, and every incoming URL goes to the client its first two
+// characters name. (An activation tells the clients nothing: a log-in out in a partner's program
+// ends when that program does, through PartnerAccounts.) WeChat's answers become the notification
 // "WXAPIDelegateOnRespNotification" (object: the response, a std::shared_ptr<BaseResp>).
 
 #include <memory>
@@ -20,7 +20,6 @@ class PartnerClients : public WXApiDelegate {
 
   // Launch steps: WeChat's registration, then the Sina Weibo client.
   void startUp();
-  void didBecomeActive();
   // "wx" to WeChat, "te" to QQ Connect, "wb" to Tencent Weibo, the rest to Sina Weibo.
   bool handleOpenURL(const std::string& url);
 

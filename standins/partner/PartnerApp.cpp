@@ -17,10 +17,14 @@
 //   remove BOARD                    remove the board
 //   open URL                        open a URL through the scheme registry and wait for its program
 //   wait MS                         wait that many milliseconds
+//   await FILE                      wait until FILE exists in the shared folder (a test's word to go
+//                                   on), at most ten minutes; log "awaited FILE" or "gave up on FILE"
 //   wblogin BOARD MODE              play the Tencent Weibo app: read the log-in request on BOARD and
 //                                   answer it (see partner/TencentWeiboApp.h for the modes)
 //   qqbrowser MODE URL              play the web browser for a QQ Connect log-in at URL (give "{url}"
 //                                   when installed for "http"; see partner/QQBrowser.h for the modes)
+//   qzone-app URL                   play the QQ Zone app for the request URL ("{url}"), as it is
+//                                   played without a script
 // and, playing WeChat (its boards hold binary property lists under the type "content"):
 //   wechat-read                     log every app's record on "wechat_data" ("wechat APPID KEY VALUE",
 //                                   bytes as "bytes=N"; "wechat_data none|garbage"), the file board's
@@ -253,6 +257,23 @@ void step(const std::string& scheme, const std::string& line) {
     int ms = 0;
     in >> ms;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return;
+  }
+  if (verb == "await") {
+    std::string name;
+    in >> name;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (!std::filesystem::exists(sharedFile(name)) && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    logLine(scheme, (std::filesystem::exists(sharedFile(name)) ? "awaited " : "gave up on ") + name);
+    return;
+  }
+  if (verb == "qzone-app") {
+    std::string url;
+    in >> url;
+    static std::string logScheme;
+    logScheme = scheme;
+    standins::partner::playQZone(url, [](const std::string& text) { logLine(logScheme, text); });
     return;
   }
   if (verb == "qqbrowser") {

@@ -152,12 +152,14 @@ TEST_F(PartnerStartupTest, EachPrefixIsRouted) {
   EXPECT_EQ(sina.events, std::vector<std::string>{"didLogIn"});
   EXPECT_TRUE(application().handleIncomingUrl("lumora://anything"));
 
-  // Each activation is told to the client: an app log-in without a reply is cancelled.
+  // An activation ends no log-in: only the end of its own program does (PartnerAccounts).
   delegate->sinaweibo()->logOut();
   delegate->sinaweibo()->logIn();
   application().resignActive();
   application().becomeActive();
-  EXPECT_EQ(sina.events, (std::vector<std::string>{"didLogIn", "cancel"}));
+  EXPECT_EQ(sina.events, std::vector<std::string>{"didLogIn"});
+  EXPECT_TRUE(delegate->sinaweibo()->ssoLoggingIn());
+  delegate->sinaweibo()->abandonLogIn();
   EXPECT_TRUE(responses.size() == 1u) << "no stray WeChat answer";
 }
 

@@ -21,6 +21,7 @@
 #include "kit/Files.h"
 #include "kit/KeyedArchive.h"
 #include "kit/Keychain.h"
+#include "kit/NotificationCenter.h"
 #include "kit/Pasteboard.h"
 #include "kit/Settings.h"
 #include "kit/SharedFolder.h"
@@ -62,6 +63,7 @@
 #include "tablet/TabletScreens.h"
 #include "ui/CustomStatusBar.h"
 #include "tablet/screens/MoreViewController_iPad.h"
+#include "share/screens/ShareViewController.h"
 #include "share/send/QZoneAccountBinding.h"
 
 namespace tablettest {
@@ -429,7 +431,7 @@ struct AppAnswer {
   const char* mode;  // the stand-in app's answer (standins/partner/TencentWeiboApp.h); "silent": none
   bool answersLate;  // once the user is back, the app answers "ok" all the same
   const char* row;
-  const char* told;  // the failure's alert message; "" for none
+  const char* told;  // what the user is told ("title | message"); "" for nothing
   bool bound;
 };
 
@@ -437,9 +439,11 @@ void PrintTo(const AppAnswer& answer, std::ostream* out) { *out << answer.name; 
 
 const AppAnswer kAppAnswers[] = {
     {"AnswersOk", "ok", false, "已绑定", "", true},
-    {"AnswersAFailureCode", "code=201", false, "未绑定", "腾讯微博登录失败", false},
-    {"ReturnsWithNoAnswer", "silent", false, "未绑定", "", false},
-    {"AnswersOnceNoLogInWaits", "silent", true, "未绑定", "", false},
+    {"AnswersAFailureCode", "code=201", false, "未绑定", "登录失败 | 腾讯微博登录失败", false},
+    {"ReturnsWithNoAnswer", "silent", false, "未绑定",
+     "登录未完成 | 腾讯微博没有返回登录结果，这次绑定已结束；可以重新绑定", false},
+    {"AnswersOnceNoLogInWaits", "silent", true, "未绑定",
+     "登录未完成 | 腾讯微博没有返回登录结果，这次绑定已结束；可以重新绑定", false},
 };
 
 // The Tencent Weibo app is the stand-in partner app, installed for "tencentweibo": it answers on the
@@ -453,7 +457,6 @@ std::string partner() { return testsupport::buildProgram("standins/lumora-partne
 // Incoming URLs and activations routed to the partner clients, as AppDelegate routes them.
 class PartnerRouting : public kit::ApplicationDelegate {
  public:
-  void didBecomeActive(kit::Application&) override { clients.didBecomeActive(); }
   bool openUrl(kit::Application&, const std::string& url, const std::string&) override {
     const bool taken = clients.handleOpenURL(url);
     handed.push_back(url);  // once the clients have done with it
@@ -535,8 +538,7 @@ TEST_P(TencentWeiboAppBindingTest, EveryAnswerEndsTheLogInAndOnlyAWaitedForOneBi
   EXPECT_FALSE(PartnerAccounts::loggingIn(PartnerAccount::TencentWeibo));
   std::vector<std::string> told;
   for (const auto& alert : kit::AlertView::shownLog()) told.push_back(alert.title + " | " + alert.message);
-  EXPECT_EQ(told, *answer.told ? std::vector<std::string>{std::string("登录失败 | ") + answer.told}
-                               : std::vector<std::string>{});
+  EXPECT_EQ(told, *answer.told ? std::vector<std::string>{answer.told} : std::vector<std::string>{});
   if (answer.bound) {
     EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"),
               (ShareInfo{"qq", "qq", "qq", "oauth", standins::tencent::kAppOpenId, true, true}));
@@ -547,6 +549,7 @@ TEST_P(TencentWeiboAppBindingTest, EveryAnswerEndsTheLogInAndOnlyAWaitedForOneBi
   EXPECT_EQ(tencentKeychain(TCWBEngine::kAccessTokenItem), "<none>");
   // Nothing is left under way: a second tap asks the app again.
   ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  kit::AlertView::queueAnswer(0);
   tapWithTheAppAnswering("silent");
   EXPECT_EQ(rowState(2), "未绑定");
 }
@@ -615,6 +618,12 @@ class QZoneBindingOutsideTheAppTest : public PartnerAccountBindingTest {
         },
         120s);
   }
+  // The titles of the alerts shown since the log was cleared, space-separated.
+  static std::string titlesShown() {
+    std::string titles;
+    for (const auto& alert : kit::AlertView::shownLog()) titles += (titles.empty() ? "" : " ") + alert.title;
+    return titles;
+  }
   // The state of the log-in request the QQ Zone app read last ("qzapp {...,"state":"<state>"}").
   static std::string lastRequestState() {
     const std::string log = partnerLog("mqzoneopensdkapi");
@@ -668,7 +677,8 @@ TEST_F(QZoneBindingOutsideTheAppTest, EveryLogInEndsAndALateAnswerBindsNothing) 
     }
     ASSERT_TRUE(logInEnded()) << partnerLog("mqzoneopensdkapi") << partnerLog("http");
     ASSERT_TRUE(spinUntil([&] { return seen(rowState(3)) == row.rowAfterwards; }));
-    EXPECT_TRUE(kit::AlertView::shownLog().empty());
+    EXPECT_EQ(titlesShown(), std::string(row.rowAfterwards) == "已绑定" ? "" : "登录未完成");
+    dismissOverlays();
     if (page) {
       EXPECT_TRUE(spinUntil([&] { return !page->window(); }));
     }
@@ -707,7 +717,8 @@ TEST_F(QZoneBindingOutsideTheAppTest, EveryLogInEndsAndALateAnswerBindsNothing) 
     EXPECT_TRUE(PartnerAccounts::loggingIn(PartnerAccount::QZone));
     ASSERT_TRUE(logInEnded());
     EXPECT_GT(partnerLog("mqzoneopensdkapi").size(), asked);
-    EXPECT_TRUE(kit::AlertView::shownLog().empty());
+    EXPECT_EQ(titlesShown(), "登录未完成 登录未完成");
+    dismissOverlays();
     EXPECT_EQ(rowState(3), "未绑定");
   }
 }
@@ -982,6 +993,288 @@ TEST_F(LogInOutOfTheAppTest, TheWaitingRowsTapAsksAndStopsTheLogIn) {
     EXPECT_EQ(kit::AlertView::shownLog().size(), 2u) << "the late answer was told";
   }
 }
+
+// The partner's app (or the browser) is a real program here, `lumora-partner-app`, which takes the
+// request and holds it until the test says go, then answers it or ends without a word; the app
+// meanwhile starts and sees end other programs of its own. Only the end of the log-in's own program
+// ends it, told on the screen that started it, on the phone's share settings as on the tablet's
+// panel; an earlier log-in's leftover program ending, a link's opener ending or the window coming
+// back to the front leaves it waiting, and the partner's answer then binds.
+class ProgramEndsTest : public LogInOutOfTheAppTest, public testing::WithParamInterface<kit::Idiom> {
+ protected:
+  void SetUp() override {
+    LogInOutOfTheAppTest::SetUp();
+    for (const char* scheme : kProgramSchemes) ASSERT_EQ(testsupport::runProgram({partner(), "install", scheme}), 0);
+    ASSERT_TRUE(kit::files::writeAtomically(shared("partner-qzone.answer"), "answer login\n"));
+    kit::NotificationCenter::defaultCenter().addObserver(endsHeard_, kit::kApplicationProgramEndedNotification,
+                                                         [this](const kit::Notification&) { ++programsEnded; });
+    if (GetParam() == kit::Idiom::Phone) {
+      app().setOptions({});
+      phone_ = std::make_shared<ShareViewController>();
+      phoneNav_ = std::make_shared<kit::NavigationController>(phone_);
+      window().setRootViewController(phoneNav_);
+      phone_->view().layoutIfNeeded();
+    } else {
+      open();
+    }
+  }
+  void TearDown() override {
+    for (const char* scheme : kProgramSchemes) (void)testsupport::runProgram({partner(), "uninstall", scheme});
+    window().setRootViewController(nullptr);
+    phoneNav_.reset();
+    phone_.reset();
+    LogInOutOfTheAppTest::TearDown();
+  }
+  static constexpr const char* kProgramSchemes[] = {"sinaweibosso",     "sinaweibohdsso", "tencentweibo",
+                                                    "mqzoneopensdkapi", "http",           "linktest"};
+  static std::string programSchemeOf(Road road) {
+    if (road == Road::SinaApp) return kit::Device::isTablet() ? "sinaweibohdsso" : "sinaweibosso";
+    return partnerSchemeOf(road);
+  }
+  static std::string programLog(const std::string& scheme) {
+    return kit::files::readAll(shared("partner-" + scheme + ".log")).value_or("");
+  }
+  static std::size_t requestsTaken(const std::string& scheme) {
+    const std::string log = programLog(scheme);
+    std::size_t count = 0;
+    for (auto at = log.find("url "); at != std::string::npos; at = log.find("url ", at + 1)) ++count;
+    return count;
+  }
+
+  // A word the test gives a program waiting on it ("await <name>").
+  std::string newWord() { return "go-" + std::to_string(++words_); }
+  static void say(const std::string& word) { ASSERT_TRUE(kit::files::writeAtomically(shared(word), "go\n")); }
+
+  // What the road's program does once told `word`: answer the request it holds as the partner does,
+  // or end without a word.
+  std::string scriptFor(Road road, const std::string& word, bool answers) {
+    std::string script = "await " + word + "\n";
+    if (!answers) return script;
+    switch (road) {
+      case Road::SinaApp:
+        sinaToken = sinaStandin_->service().issueToken(standins::sina::kTestUid);
+        return script + "open {param:callback_uri}?access_token=" + sinaToken +
+               "&uid=" + std::to_string(standins::sina::kTestUid) + "&remind_in=3600&expires_in=3600\n";
+      case Road::TencentWeiboApp:
+        return script + "wblogin " + tencentweibo::settings::exchangeBoard.string() + " ok\n";
+      case Road::QZoneApp:
+        return script + "qzone-app {url}\n";
+      case Road::QQBrowser:
+        return script + "qqbrowser allow {url}\n";
+    }
+    return script;
+  }
+
+  kit::TableView& table() { return phone_ ? phone_->tableView() : panel_->tableView(); }
+  std::string state(int r) {
+    auto cell =
+        phone_ ? phone_->cellForRow(phone_->tableView(), {0, r}) : panel_->cellForRow(panel_->tableView(), {0, r});
+    auto* label = dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(3));
+    return label ? label->text() : "";
+  }
+  void tapRow(int r) {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* row = table().cellForRow({0, r});
+    ASSERT_TRUE(row && kit::simulate::tap(*row));
+  }
+  void unbindRow(int r) {
+    kit::AlertView::queueAnswer(1);
+    if (phone_)
+      phone_->didSelectRow(phone_->tableView(), {0, r});
+    else
+      select(r);
+    ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  }
+
+  // Taps the road's row with its program scripted so (QQ's browser from the page's own link) and
+  // waits until the program holds the request.
+  void startLogIn(Road road, const std::string& script) {
+    // With the QQ Zone app there, QQ Zone logs in through it, else through its page and the browser.
+    if (const bool wanted = road != Road::QQBrowser; qzoneAppThere_ != wanted) {
+      ASSERT_EQ(testsupport::runProgram({partner(), wanted ? "install" : "uninstall", "mqzoneopensdkapi"}), 0);
+      qzoneAppThere_ = wanted;
+    }
+    const std::string scheme = programSchemeOf(road);
+    ASSERT_TRUE(kit::files::writeAtomically(shared("partner-" + scheme + ".script"), script));
+    const std::size_t before = requestsTaken(scheme);
+    ASSERT_NO_FATAL_FAILURE(tapRow(rowOf(road)));
+    qqPage = nullptr;
+    if (road == Road::QQBrowser) {
+      qqPage = qzonePage();
+      ASSERT_TRUE(qqPage);
+      evaluate(*qqPage->webViewController()->webview(), "document.getElementById('browser').click();'asked'");
+    }
+    ASSERT_TRUE(spinUntil([&] { return requestsTaken(scheme) == before + 1; }, kPageWait)) << programLog(scheme);
+    ++programsStarted;
+    ASSERT_EQ(state(rowOf(road)), PartnerAccounts::kLoggingInState);
+  }
+  // Every program started so far has ended and the app has heard it: the next row starts clean.
+  [[nodiscard]] bool allProgramsEnded() {
+    return spinUntil([&] { return seen(programsEnded) == programsStarted; }, kPageWait);
+  }
+  // Says `word` to a program and waits until the app has heard it end, or (the fault) the log-in
+  // under way has ended.
+  [[nodiscard]] bool programEnds(const std::string& word, PartnerAccount account) {
+    const int before = programsEnded;
+    say(word);
+    return spinUntil([&] { return programsEnded > before || !PartnerAccounts::loggingIn(account); }, kPageWait);
+  }
+
+  std::shared_ptr<ShareViewController> phone_;
+  std::shared_ptr<kit::NavigationController> phoneNav_;
+  int programsEnded = 0;
+  int programsStarted = 0;
+  int words_ = 0;
+  bool qzoneAppThere_ = true;
+  kit::LifeGuard endsHeard_;
+};
+
+TEST_P(ProgramEndsTest, OnlyTheLogInsOwnProgramEndsItAndItsEndIsTold) {
+  enum class Meanwhile { LeftoverEnds, LinkOpenerEnds, WindowRaised, OwnProgramEnds };
+  const struct {
+    const char* name;
+    Meanwhile what;
+  } events[] = {{"an earlier log-in's leftover program ends", Meanwhile::LeftoverEnds},
+                {"a link's opener the app started ends", Meanwhile::LinkOpenerEnds},
+                {"a hand-over with no URL brings the window back", Meanwhile::WindowRaised},
+                {"the log-in's own program ends without an answer", Meanwhile::OwnProgramEnds}};
+  for (const RoadCase& c : kRoads) {
+    for (const auto& event : events) {
+      SCOPED_TRACE(std::string(c.name) + ": " + event.name);
+      const PartnerAccount account = accountOf(c.road);
+      kit::AlertView::clearShownLog();
+      std::string leftover;
+      if (event.what == Meanwhile::LeftoverEnds) {
+        // An earlier log-in, stopped by the user, leaves its program running.
+        leftover = newWord();
+        ASSERT_NO_FATAL_FAILURE(startLogIn(c.road, scriptFor(c.road, leftover, false)));
+        PartnerAccounts::endLogIn(account);
+        ASSERT_FALSE(PartnerAccounts::loggingIn(account));
+      }
+      const bool ownEnds = event.what == Meanwhile::OwnProgramEnds;
+      const std::string own = newWord();
+      ASSERT_NO_FATAL_FAILURE(startLogIn(c.road, scriptFor(c.road, own, !ownEnds)));
+
+      switch (event.what) {
+        case Meanwhile::LeftoverEnds:
+          ASSERT_TRUE(programEnds(leftover, account));
+          break;
+        case Meanwhile::LinkOpenerEnds: {
+          const std::string link = newWord();
+          ASSERT_TRUE(kit::files::writeAtomically(shared("partner-linktest.script"), "await " + link + "\n"));
+          const std::size_t before = requestsTaken("linktest");
+          ASSERT_TRUE(app().openUrl("linktest://recipes/42"));
+          ASSERT_TRUE(spinUntil([&] { return requestsTaken("linktest") == before + 1; }, kPageWait));
+          ++programsStarted;
+          ASSERT_TRUE(programEnds(link, account));
+          break;
+        }
+        case Meanwhile::WindowRaised:
+          // `lumora` with no URL raises the window; one the user had put away comes back to the
+          // front (as the desktop window restored tells the application).
+          ASSERT_EQ(testsupport::runProgram(testsupport::appAsUrlHandler()), 0);
+          app().enterForeground();
+          break;
+        case Meanwhile::OwnProgramEnds:
+          ASSERT_TRUE(programEnds(own, account));
+          break;
+      }
+      kit::processEvents();
+
+      if (ownEnds) {
+        ASSERT_TRUE(allProgramsEnded());
+        EXPECT_FALSE(PartnerAccounts::loggingIn(account));
+        EXPECT_EQ(state(rowOf(c.road)), "未绑定");
+        std::vector<std::string> told;
+        for (const auto& alert : kit::AlertView::shownLog()) told.push_back(alert.title + " | " + alert.message);
+        EXPECT_EQ(told, std::vector<std::string>{"登录未完成 | " + std::string(PartnerAccounts::networkName(account)) +
+                                                 "没有返回登录结果，这次绑定已结束；可以重新绑定"});
+        if (qqPage) {
+          EXPECT_TRUE(spinUntil([&] { return !qqPage->window(); })) << "the page stayed";
+        }
+        dismissOverlays();
+        continue;
+      }
+      EXPECT_TRUE(PartnerAccounts::loggingIn(account)) << "another program's end ended the log-in";
+      EXPECT_EQ(state(rowOf(c.road)), PartnerAccounts::kLoggingInState);
+      EXPECT_TRUE(kit::AlertView::shownLog().empty());
+      if (!PartnerAccounts::loggingIn(account)) {
+        say(own);
+        ASSERT_TRUE(allProgramsEnded());
+        dismissOverlays();
+        continue;
+      }
+
+      say(own);
+      ASSERT_TRUE(spinUntil([&] { return seen(state(rowOf(c.road))) == "已绑定"; }, kPageWait))
+          << programLog(programSchemeOf(c.road));
+      EXPECT_EQ(boundToken(c.road), expectedToken(c.road));
+      EXPECT_TRUE(kit::AlertView::shownLog().empty());
+      // The log-in's program ends after its answer: that changes nothing.
+      ASSERT_TRUE(allProgramsEnded());
+      EXPECT_EQ(app().state(), kit::ApplicationState::Active);
+      EXPECT_EQ(state(rowOf(c.road)), "已绑定");
+      unbindRow(rowOf(c.road));
+    }
+  }
+}
+
+// The question whether to stop waiting goes with its log-in, whatever ends it.
+TEST_P(ProgramEndsTest, NoQuestionOutlivesItsLogIn) {
+  enum class End { Bound, StopWaiting, OwnProgramEnds, Answer };
+  const struct {
+    const char* name;
+    End how;
+    const char* told;  // the title of what the ending tells, if anything
+  } ends[] = {{"the bound", End::Bound, "登录结果未知"},
+              {"停止等待", End::StopWaiting, nullptr},
+              {"the log-in's own program ends unanswered", End::OwnProgramEnds, "登录未完成"},
+              {"the partner's answer", End::Answer, nullptr}};
+  const Road road = Road::TencentWeiboApp;
+  const PartnerAccount account = accountOf(road);
+  const std::string question = std::string(PartnerAccounts::networkName(account)) + "正在绑定";
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.name);
+    testsupport::InstalledTestClock clock;
+    kit::AlertView::clearShownLog();
+    const std::string own = newWord();
+    ASSERT_NO_FATAL_FAILURE(startLogIn(road, scriptFor(road, own, end.how == End::Answer)));
+    ASSERT_NO_FATAL_FAILURE(tapRow(rowOf(road)));
+    ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().size() == 1u; }));
+    ASSERT_EQ(kit::AlertView::visibleAlerts()[0]->title(), question);
+
+    switch (end.how) {
+      case End::Bound:
+        clock.advance(121s);
+        break;
+      case End::StopWaiting: {
+        ASSERT_TRUE(testsupport::pastDoubleClick());
+        kit::Button* stop = uitest::findButton(*kit::AlertView::visibleAlerts()[0], PartnerAccounts::kStopWaiting);
+        ASSERT_TRUE(stop && kit::simulate::tap(*stop));
+        break;
+      }
+      case End::OwnProgramEnds:
+      case End::Answer:
+        say(own);
+        break;
+    }
+    ASSERT_TRUE(spinUntil([&] { return !PartnerAccounts::loggingIn(account); }, kPageWait));
+    kit::processEvents();
+    std::vector<std::string> shown;
+    for (kit::AlertView* alert : kit::AlertView::visibleAlerts()) shown.push_back(alert->title());
+    EXPECT_EQ(shown, end.told ? std::vector<std::string>{end.told} : std::vector<std::string>{});
+    dismissOverlays();
+    if (state(rowOf(road)) == "已绑定") unbindRow(rowOf(road));
+    // Its program, if it still waits, goes its way.
+    say(own);
+    ASSERT_TRUE(allProgramsEnded());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, ProgramEndsTest, testing::Values(kit::Idiom::Tablet, kit::Idiom::Phone),
+                         [](const testing::TestParamInfo<kit::Idiom>& idiom) {
+                           return std::string(idiom.param == kit::Idiom::Tablet ? "Tablet" : "Phone");
+                         });
 
 }  // namespace
 }  // namespace tablettest

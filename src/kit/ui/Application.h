@@ -6,6 +6,7 @@
 // Qt application the rest of the kit runs on. Under QT_QPA_PLATFORM=offscreen (tests) nothing opens
 // on the desktop: outside URLs are only recorded, sounds only logged, animations are instant.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,14 @@ inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplic
 inline constexpr const char* kApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
+// A program the app started for a URL (openUrl, through the user's scheme registry), numbered in
+// the order the app started them (0 names none). Its end is posted against it, so that what handed
+// something to one program hears that program's end and no other's.
+using StartedProgram = std::uint64_t;
+// Posted on the main loop when a program the app started for a URL has ended; the object is its
+// StartedProgram.
+inline constexpr const char* kApplicationProgramEndedNotification = "LumoraStartedProgramEnded";
 
 struct ApplicationOptions {
   Idiom idiom = Idiom::Phone;
@@ -110,10 +119,15 @@ class Application {
   bool handleIncomingUrl(const std::string& url, const std::string& sourceApplication = {});
   // Opens a URL outside the app: an in-process stand-in for its scheme, else the program the
   // user's scheme registry names (kit/UrlSchemes.h; the app goes to the background and is active
-  // again when that program ends), else the desktop's opener (only recorded offscreen). Every URL
-  // is recorded in openedUrls(). `failedLater` runs on the main thread when the desktop's opener
-  // started but could not open the link (no browser), which is known only once it ends.
+  // again when that program ends, unless the app has switched to another since; every such end is
+  // posted, kApplicationProgramEndedNotification), else the desktop's opener (only recorded
+  // offscreen). Every URL is recorded in openedUrls(). `failedLater` runs on the main thread when
+  // the desktop's opener started but could not open the link (no browser), which is known only
+  // once it ends.
   bool openUrl(const std::string& url, std::function<void()> failedLater = {});
+  // The program the latest openUrl started, or 0 when it started none (a stand-in's scheme, the
+  // desktop's opener, a URL that did not open). Read it right after that openUrl, on the main thread.
+  StartedProgram programOfLastOpen() const { return programOfLastOpen_; }
   bool canOpenUrl(const std::string& url) const;
   // Takes URLs that `lumora URL` hands to the running app (kit/UrlHandover.h) until the app ends.
   // run() starts it; tests that launch by hand call it themselves.
@@ -150,6 +164,7 @@ class Application {
 
  private:
   bool switchToProgramFor(const std::string& url);
+  void programEnded(StartedProgram program);
   bool openWithDesktop(const std::string& url, std::function<void()> failedLater);
 
   friend class PushService;
@@ -160,6 +175,9 @@ class Application {
   int badge_ = 0;
   unsigned pushTypes_ = 0;
   std::vector<std::string> openedUrls_;
+  StartedProgram programsStarted_ = 0;
+  StartedProgram programOfLastOpen_ = 0;
+  StartedProgram programInFront_ = 0;  // the one the app went to the background for, until it ends
   std::map<std::string, std::function<bool(const std::string&)>> schemes_;
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -126,16 +126,6 @@ bool answersTheLogIn(const kit::Dictionary& map) {
   return map.contains("access_token") || map.contains("openid") || map.contains("user_cancelled");
 }
 
-// Back in front with the QQ Zone app's log-in unanswered: the user left it there. It ends as
-// cancelled, and its board goes, so an answer coming later finds no request to take it.
-void endUnansweredAppLogIn() {
-  BridgeState& s = state();
-  if (s.pendingCommand != std::optional<unsigned>(0)) return;
-  kit::logText(kit::LogLevel::Info, "QQ Zone bridge: back from the QQ Zone app unanswered: the log-in is cancelled");
-  forgetLogInRequest();
-  if (auto delegate = std::exchange(s.pendingLogin, nullptr)) delegate->tencentDidNotLogin(true);
-}
-
 void loginAnswer(const std::optional<kit::Dictionary>& map, OpenApiFacade* facade) {
   BridgeState& s = state();
   std::shared_ptr<TencentLoginDelegate> delegate = std::exchange(s.pendingLogin, nullptr);
@@ -237,10 +227,9 @@ void OpenApi::abandonLogIn(const OpenApiFacade* facade) {
   s.pendingLogin = nullptr;
 }
 
-void OpenApi::applicationDidBecomeActive() {
-  endUnansweredAppLogIn();
-  for (const auto& each : liveFacades())
-    if (OpenApiFacade* facade = each.get()) facade->applicationDidBecomeActive();
+bool OpenApi::logInWaitsFor(const OpenApiFacade* facade) {
+  const BridgeState& s = state();
+  return s.pendingCommand == std::optional<unsigned>(0) && s.loginFacade.get() == facade;
 }
 
 bool OpenApi::processMessage(const std::string& url) {

@@ -12,8 +12,9 @@
 // URL opened by any other program (over our request still on the board, or a board it wrote) is
 // dropped and the log-in waits on. A log-in's answer is stored in
 // the facade that asked for it, however many facades (one per screen or sender) came and went
-// since. Coming back to the app (applicationDidBecomeActive) with a log-in unanswered ends it as
-// cancelled, the app's and the browser's alike: an answer after that finds nothing waiting.
+// since. A log-in the app gives up on (abandonLogIn: its bound passed, the user stopped waiting or
+// came back from the QQ Zone app without an answer) drops its request: an answer after that finds
+// nothing waiting.
 
 #include <memory>
 #include <optional>
@@ -52,9 +53,8 @@ class OpenApi {
   static bool authorizeWithPermission(const std::vector<std::string>& permissions,
                                       std::shared_ptr<TencentLoginDelegate> delegate,
                                       kit::Guarded<OpenApiFacade> asking);
-  // The app is in front again: the QQ Zone app's log-in still unanswered ends as cancelled, and
-  // each facade is told (a browser log-in of its own ends the same way).
-  static void applicationDidBecomeActive();
+  // Whether the log-in `facade` asked the QQ Zone app for still waits for its answer.
+  static bool logInWaitsFor(const OpenApiFacade* facade);
   // The facade lets go of its log-in out in the QQ Zone app: its request and board go, no answer
   // of it is heard, and its delegate is told nothing.
   static void abandonLogIn(const OpenApiFacade* facade);

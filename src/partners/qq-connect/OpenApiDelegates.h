@@ -89,8 +89,6 @@ class OpenApiFacade {
   // A URL of the app's "tencent" scheme that is no answer of the QQ Zone app: true when it answers
   // a log-in of this facade's.
   virtual bool handleOpenURL(const std::string& url) = 0;
-  // The app is in front again: a log-in of this facade's out in the browser, still unanswered, ends.
-  virtual void applicationDidBecomeActive() {}
   const kit::LifeGuard& lifeGuard() const { return lifeGuard_; }
 
  private:

@@ -313,12 +313,6 @@ bool TCLoginViewKit::handleOpenURL(const std::string& url) {
   return true;
 }
 
-void TCLoginViewKit::applicationDidBecomeActive() {
-  if (!isUseSafari_ || loginDict_.empty()) return;
-  kit::logText(kit::LogLevel::Info, "QQ log-in: back from the browser unanswered: the log-in is cancelled");
-  endUnansweredBrowserLogIn();
-}
-
 void TCLoginViewKit::endUnansweredBrowserLogIn() {
   if (!isUseSafari_ || loginDict_.empty()) return;
   std::vector<std::string> serials;

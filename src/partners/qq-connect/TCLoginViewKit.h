@@ -59,9 +59,8 @@ class TCLoginViewKit : public TCWebViewKit, public TCWebViewKitDelegate {
   void loadURL(std::string url, std::string title, kit::Guarded<TCWebViewKitDelegate> delegate) override;
   // A browser reply; false when it is none of ours (another address, an unknown serial or state).
   bool handleOpenURL(const std::string& url);
-  // The app is in front again: a browser log-in still unanswered ends as cancelled and its page
-  // closes; a reply coming later finds nothing to take it.
-  void applicationDidBecomeActive();
+  // Whether a browser log-in of this page's waits for its reply.
+  bool waitsForBrowser() const { return isUseSafari_ && !loginDict_.empty(); }
   // Runs the script in the page, then closes the window.
   void doJsFun(const std::string& script);
   // Lets go of the log-in: a browser reply for it finds nothing waiting, and the page closes with

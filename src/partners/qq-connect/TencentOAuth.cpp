@@ -666,14 +666,12 @@ void TencentOAuth::tencentFailedUpdate(int reason) {
 
 bool TencentOAuth::HandleOpenURL(const std::string& url) { return OpenApi::handleOpenURL(url); }
 
-void TencentOAuth::ApplicationDidBecomeActive() { OpenApi::applicationDidBecomeActive(); }
-
 bool TencentOAuth::handleOpenURL(const std::string& url) {
   return loginViewKit_ ? loginViewKit_->handleOpenURL(url) : false;
 }
 
-void TencentOAuth::applicationDidBecomeActive() {
-  if (loginViewKit_) loginViewKit_->applicationDidBecomeActive();
+bool TencentOAuth::waitsOutsideTheApp() const {
+  return OpenApi::logInWaitsFor(this) || (loginViewKit_ && loginViewKit_->waitsForBrowser());
 }
 
 std::string TencentOAuth::getOwnBaseUrl() const { return "tencent" + appId_ + "://" + redirectURI_; }

@@ -159,10 +159,8 @@ class TencentOAuth : public OpenApiFacade,
   // (the browser log-in's reply) to the registered facade.
   static bool HandleOpenURL(const std::string& url);
   bool handleOpenURL(const std::string& url) override;
-  // Every activation of the app: a log-in out in the QQ Zone app or the browser that came back
-  // unanswered ends as cancelled (the QQ Zone app bridge, then each facade's browser log-in).
-  static void ApplicationDidBecomeActive();
-  void applicationDidBecomeActive() override;
+  // Whether this facade's log-in is out in the QQ Zone app or the browser, its answer not yet come.
+  bool waitsOutsideTheApp() const;
   // "tencent<app id>://<redirect host>".
   std::string getOwnBaseUrl() const;
 

@@ -163,13 +163,6 @@ void SinaWeibo::notifyTokenExpired(kit::Guarded<SinaWeiboRequestDelegate> reques
   if (auto* d = requestDelegate.get()) d->requestDidFailWithError(nullptr, error);
 }
 
-void SinaWeibo::applicationDidBecomeActive() {
-  if (!ssoLoggingIn_) return;
-  ssoLoggingIn_ = false;
-  ssoState_.clear();
-  if (auto* d = delegate_.get()) d->sinaweiboLogInDidCancel(*this);
-}
-
 bool SinaWeibo::handleOpenURL(const std::string& url) {
   if (!url.starts_with(ssoCallbackScheme_)) return true;
   if (!ssoLoggingIn_) {

@@ -62,8 +62,6 @@ class SinaWeibo : public SinaWeiboAuthorizeViewDelegate, public SinaWeiboRequest
   void requestDidFinish(SinaWeiboRequest& request);
   void requestDidFailWithInvalidToken(const SinaWeiboError& error);
 
-  // Each activation of the app: a log-in through the Sina Weibo app that got no reply was cancelled.
-  void applicationDidBecomeActive();
   // Every URL no other client claims; always true. A reply of the Sina Weibo app counts only while
   // its log-in waits and only at the address that log-in gave the app (the state in its path); any
   // other, another program's included, is dropped and logged, and the log-in waits on.

@@ -206,13 +206,6 @@ bool TCWBEngine::takeAppReply(const std::string& url) {
   return false;
 }
 
-void TCWBEngine::applicationDidBecomeActive() {
-  TCWBEngine* engine = engineWaitingForApp().get();
-  if (!engine) return;
-  kit::logText(kit::LogLevel::Info, "Tencent Weibo: back from the app without its reply: the log-in is cancelled");
-  engine->cancelAppLogIn();
-}
-
 void TCWBEngine::presentWebLogin(const std::string& redirectURI) {
   const TCWBParams params{{"client_id", appKey_},
                           {"response_type", "token"},

@@ -112,9 +112,6 @@ class TCWBEngine : public WBRequestDelegate, public WBApiDelegate, public TCWBAu
   // log-in's, is dropped and the log-in waits on. With no log-in waiting, the board is not read and
   // nothing is stored. True when the URL carried a reply that was taken.
   static bool handleAppReply(const std::string& url);
-  // The application is active again: a log-in still waiting for the app (the user came back from it
-  // without a reply) ends as cancelled.
-  static void applicationDidBecomeActive();
 
   // --- The client's own composers ---
   // Logs the user in first when needed (returning at once), then presents the composer over the

@@ -1,14 +1,17 @@
 #include "share/send/PartnerAccountBinding.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "kit/ClockCall.h"
 #include "kit/LifeGuard.h"
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/ViewController.h"
 
 #include "share/ShareAccountSave.h"
@@ -24,6 +27,7 @@
 namespace {
 constexpr const char* kLogInFailedTitle = "登录失败";
 constexpr const char* kLogInUnknownTitle = "登录结果未知";
+constexpr const char* kLogInUnfinishedTitle = "登录未完成";
 constexpr const char* kLogInUnderWayMessage =
     "还在等待%s的回应，结束后会告诉你结果。停止等待将结束这次绑定，之后可以重新绑定";
 
@@ -63,12 +67,16 @@ ShareInfo boundRecord(PartnerAccount account, const PartnerSession& session) {
 // presenter is on show, else told over whatever is shown. A binding that lets go of its callbacks
 // without calling one (nothing can answer the log-in any more) ends it unheard, so the account is
 // never left under way; so does the user's unbinding (abandon), after which a late answer is not
-// heard either.
+// heard either. Of the programs the app starts, only those this log-in was handed to speak for it.
 class LogInRun : public std::enable_shared_from_this<LogInRun> {
  public:
   LogInRun(PartnerAccount account, kit::Guarded<kit::ViewController> presenter, PartnerLogInEndings endings)
       : account_(account), presenter_(presenter), endings_(std::move(endings)) {
     underway()[account_] = this;
+    kit::NotificationCenter::defaultCenter().addObserver(
+        guard_, kit::kApplicationProgramEndedNotification, [this](const kit::Notification& ended) {
+          if (const auto* program = ended.objectAs<kit::StartedProgram>()) programEnded(*program);
+        });
   }
   ~LogInRun() { end(); }
   LogInRun(const LogInRun&) = delete;
@@ -119,9 +127,12 @@ class LogInRun : public std::enable_shared_from_this<LogInRun> {
 
   // The binding handed the log-in to the partner's app or the browser: it ends at the bound unless
   // it has ended by then. The bound runs from the first hand-over; a later one (the page's browser
-  // after the app) does not put it off.
+  // after the app) does not put it off. The program the hand-over started is the log-in's own.
   void leftTheApp() {
-    if (ended_ || waitingOutside_) return;
+    if (ended_) return;
+    const kit::Application* app = kit::Application::shared();
+    if (const kit::StartedProgram program = app ? app->programOfLastOpen() : 0) ownPrograms_.push_back(program);
+    if (waitingOutside_) return;
     waitingOutside_ = true;
     const auto bound = std::chrono::seconds(share::settings::partnerAnswerWaitSeconds.positiveInteger());
     kit::log(kit::LogLevel::Info, "the %s log-in is out of the app: it ends in %lld s unless answered", name(),
@@ -129,7 +140,30 @@ class LogInRun : public std::enable_shared_from_this<LogInRun> {
     kit::callAfterOnClock(guard_, bound, [this] { boundReached(); });
   }
 
+  // The question whether to stop waiting for this log-in: it closes when the log-in ends.
+  void asked(const std::shared_ptr<kit::AlertView>& question) { questions_.push_back(question); }
+  // The user answered it: the alert goes by itself.
+  void answered(const kit::AlertView& question) {
+    std::erase_if(questions_, [&](const auto& each) { return each.expired() || each.lock().get() == &question; });
+  }
+
  private:
+  // A program the app started has ended. Only the one this log-in was handed to ends it, and only
+  // while the log-in waits for it: the user came back from it without the answer, which nothing can
+  // give any more. Another program's end (an earlier log-in's, a link's) says nothing of it.
+  void programEnded(kit::StartedProgram program) {
+    if (ended_ || std::find(ownPrograms_.begin(), ownPrograms_.end(), program) == ownPrograms_.end()) return;
+    auto partner = PartnerAccounts::binding(account_);
+    // Answered already: what follows the answer (a token exchange) ends the log-in.
+    if (partner && !partner->waitsOutsideTheApp()) return;
+    const auto keep = shared_from_this();
+    if (!end()) return;
+    kit::log(kit::LogLevel::Warning, "the %s log-in's program ended without its answer: the log-in ends", name());
+    if (partner) partner->abandonLogIn();
+    postChanged(account_);
+    tellFailure(PartnerAccounts::backWithoutAnswer(account_));
+  }
+
   void boundReached() {
     // The binding may hold the last reference, which letting go of the log-in drops.
     const auto keep = shared_from_this();
@@ -147,11 +181,17 @@ class LogInRun : public std::enable_shared_from_this<LogInRun> {
     // Each reason names its network, so that it reads right over any screen.
     PartnerAccounts::tellLogInFailure(failure);
   }
-  // Marks the log-in ended; false when it had ended already.
+  // Marks the log-in ended, and closes any question about it; false when it had ended already.
   bool end() {
     if (ended_) return false;
     ended_ = true;
     if (auto it = underway().find(account_); it != underway().end() && it->second == this) underway().erase(it);
+    for (const auto& each : std::exchange(questions_, {})) {
+      const auto question = each.lock();
+      if (!question || !question->isVisible()) continue;
+      question->onClick = nullptr;
+      question->dismissWithClickedButtonIndex(question->cancelButtonIndex(), false);
+    }
     return true;
   }
   // The screen that started the log-in is alive and on the window: it shows the ending its own way.
@@ -167,6 +207,8 @@ class LogInRun : public std::enable_shared_from_this<LogInRun> {
   PartnerLogInEndings endings_;
   bool ended_ = false;
   bool waitingOutside_ = false;
+  std::vector<kit::StartedProgram> ownPrograms_;  // the programs its hand-overs started
+  std::vector<std::weak_ptr<kit::AlertView>> questions_;
   kit::LifeGuard guard_;  // the bound's call and the question whether to stop go with the log-in
 };
 
@@ -245,17 +287,24 @@ void askToStopWaiting(PartnerAccount account) {
   // and a new one started since is not the one the user saw.
   const kit::Guarded<LogInRun> asked(run, run->lifeGuard().token());
   alert->onClick = [account, asked](kit::AlertView& shown, int button) {
-    if (button != shown.firstOtherButtonIndex()) return;
     LogInRun* still = asked.get();
     if (!still || still->ended()) return;
-    endLogIn(account);
+    still->answered(shown);
+    if (button == shown.firstOtherButtonIndex()) endLogIn(account);
   };
+  run->asked(alert);
   alert->show();
 }
 
 PartnerLogInFailure noAnswerInTime(PartnerAccount account) {
   const char* network = networkName(account);
   return {.reason = std::string(network) + "一直没有回应，已停止等待；可以重新绑定", .title = kLogInUnknownTitle};
+}
+
+PartnerLogInFailure backWithoutAnswer(PartnerAccount account) {
+  const char* network = networkName(account);
+  return {.reason = std::string(network) + "没有返回登录结果，这次绑定已结束；可以重新绑定",
+          .title = kLogInUnfinishedTitle};
 }
 
 void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInEndings endings) {

@@ -56,6 +56,9 @@ class PartnerAccountBinding {
   // Lets go of the log-in under way, if any: none of its callbacks follows, and nothing the partner
   // answers for it later is kept.
   virtual void abandonLogIn() {}
+  // Whether the log-in handed out (leftTheApp) still waits for the partner's answer; false once the
+  // answer came, while what follows it (a token exchange) runs in the app.
+  virtual bool waitsOutsideTheApp() const { return true; }
 
   // PartnerAccounts hands each log-in what hears that it has left the app (see leftTheApp).
   void setLeftTheApp(std::function<void()> heard) { leftTheApp_ = std::move(heard); }
@@ -64,7 +67,10 @@ class PartnerAccountBinding {
   // The log-in under way has been handed to the partner's app or the browser, whose answer may
   // never come (the program left running, the browser's tab forgotten): from now on it ends at the
   // bound (share.partner_answer_wait_seconds) unless an answer or the user ends it first. A log-in
-  // on a page of the app's own needs no bound: the user closes the page.
+  // on a page of the app's own needs no bound: the user closes the page. Called right after the
+  // client's kit::Application::openUrl that handed it over: the program that call started is the
+  // log-in's own, whose end, while the log-in still waits outside, means the user came back
+  // without an answer (PartnerAccounts::backWithoutAnswer).
   void leftTheApp() const {
     if (leftTheApp_) leftTheApp_();
   }
@@ -95,7 +101,8 @@ inline constexpr const char* kLogInChangedNotification = "PartnerLogInChanged";
 // refused with the question whether to stop waiting for it (askToStopWaiting), and nothing opens.
 // One handed to the partner's app or the browser that hears nothing within
 // share.partner_answer_wait_seconds (on the kit clock) ends as unknown, told (noAnswerInTime), and
-// its binding lets it go. Without a binding the user is told (tellNoClient) and no ending follows.
+// its binding lets it go; so does one whose own program ends unanswered (backWithoutAnswer). The
+// question whether to stop waiting closes with the log-in, whatever ends it. Without a binding the user is told (tellNoClient) and no ending follows.
 void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInEndings endings);
 // Whether a log-in of `account` has started and not yet ended.
 bool loggingIn(PartnerAccount account);
@@ -117,6 +124,11 @@ void endLogIn(PartnerAccount account);
 // bound: its outcome is unknown (the partner may yet answer, but nothing waits for it any more), and
 // the user may bind again.
 PartnerLogInFailure noAnswerInTime(PartnerAccount account);
+// What a log-in is told when the program it was handed to ended while it still waited for the
+// partner's answer: the user came back without one, and the log-in is over (nothing can answer it).
+// The end of any other program (an earlier log-in's, a link's) and the window coming to the front
+// end no log-in.
+PartnerLogInFailure backWithoutAnswer(PartnerAccount account);
 // What an accounts screen's row says while its log-in is under way.
 inline constexpr const char* kLoggingInState = "绑定中…";
 // The account's name as the user knows it ("新浪微博").

@@ -26,6 +26,8 @@ void QZoneAccountBinding::abandonLogIn() {
   if (oauth_) oauth_->abandonLogIn();
 }
 
+bool QZoneAccountBinding::waitsOutsideTheApp() const { return oauth_ && oauth_->waitsOutsideTheApp(); }
+
 bool QZoneAccountBinding::logOut() {
   if (oauth_) oauth_->logout(nullptr);
   TencentOAuthStore::clear();

@@ -22,6 +22,7 @@ class QZoneAccountBinding : public PartnerAccountBinding, public TencentSessionD
              PartnerLogInFailed failed, std::function<void()> expired) override;
   bool logOut() override;
   void abandonLogIn() override;
+  bool waitsOutsideTheApp() const override;
 
   void tencentDidLogin() override;
   void tencentLogInLeftTheApp() override { leftTheApp(); }

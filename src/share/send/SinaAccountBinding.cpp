@@ -48,6 +48,11 @@ void SinaAccountBinding::abandonLogIn() {
   if (SinaWeibo* client = client_.get()) client->abandonLogIn();
 }
 
+bool SinaAccountBinding::waitsOutsideTheApp() const {
+  const SinaWeibo* client = client_.get();
+  return client && client->ssoLoggingIn();
+}
+
 bool SinaAccountBinding::logOut() {
   if (SinaWeibo* client = client_.get()) client->logOut();
   SinaWeiboAuthStore::clear();

@@ -20,6 +20,7 @@ class SinaAccountBinding : public PartnerAccountBinding, public SinaWeiboDelegat
              PartnerLogInFailed failed, std::function<void()> expired) override;
   bool logOut() override;
   void abandonLogIn() override;
+  bool waitsOutsideTheApp() const override;
   // How the client's log-in error reads to the user.
   static PartnerLogInFailure failureOf(const SinaWeiboError& error);
 

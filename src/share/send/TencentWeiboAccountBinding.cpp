@@ -55,4 +55,6 @@ void TencentWeiboAccountBinding::abandonLogIn() {
   if (engine_) engine_->abandonLogIn();
 }
 
+bool TencentWeiboAccountBinding::waitsOutsideTheApp() const { return engine_ && engine_->waitsForApp(); }
+
 bool TencentWeiboAccountBinding::logOut() { return makeEngine()->logOut(); }

@@ -23,6 +23,7 @@ class TencentWeiboAccountBinding : public PartnerAccountBinding {
              PartnerLogInFailed failed, std::function<void()> expired) override;
   bool logOut() override;
   void abandonLogIn() override;
+  bool waitsOutsideTheApp() const override;
   // How the engine's log-in error reads to the user (the page closed by the user: cancelled).
   static PartnerLogInFailure failureOf(const TCWBError* error);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/Files.h"
+#include "kit/NotificationCenter.h"
 #include "kit/SharedFolder.h"
 #include "kit/UrlHandover.h"
 #include "kit/UrlSchemes.h"
@@ -92,6 +93,44 @@ TEST_F(AppSwitchTest, APartnerThatEndsWithoutAnsweringBringsTheAppBack) {
   script("# never answers\nwait 50\n");
   openPartnerAndWait();
   EXPECT_EQ(delegate_->calls, (std::vector<std::string>{"background", "active"}));
+}
+
+// Two programs started one after the other: each end is posted against the program that ended, and
+// only the end of the one the app last switched to brings the app back.
+TEST_F(AppSwitchTest, EachEndIsPostedForItsProgramAndOnlyTheOneInFrontBringsTheAppBack) {
+  std::vector<StartedProgram> ended;
+  LifeGuard listening;
+  NotificationCenter::defaultCenter().addObserver(listening, kApplicationProgramEndedNotification,
+                                                  [&](const Notification& n) {
+                                                    if (const auto* program = n.objectAs<StartedProgram>())
+                                                      ended.push_back(*program);
+                                                  });
+  const auto word = [](const char* name) { return *SharedFolder::path() / name; };
+  script("await first-goes\n");
+  ASSERT_TRUE(app().openUrl("partnertest://first"));
+  const StartedProgram first = app().programOfLastOpen();
+  ASSERT_TRUE(spinUntil([&] { return partnerLog().find("url partnertest://first") != std::string::npos; }));
+  script("await second-goes\n");
+  ASSERT_TRUE(app().openUrl("partnertest://second"));
+  const StartedProgram second = app().programOfLastOpen();
+  EXPECT_NE(first, 0u);
+  EXPECT_NE(second, first);
+  ASSERT_TRUE(spinUntil([&] { return partnerLog().find("url partnertest://second") != std::string::npos; }));
+
+  ASSERT_TRUE(files::writeAtomically(word("first-goes"), "go"));
+  ASSERT_TRUE(spinUntil([&] { return seen(ended.size()) == 1u; }, std::chrono::seconds(120)));
+  EXPECT_EQ(ended, std::vector<StartedProgram>{first});
+  EXPECT_EQ(app().state(), ApplicationState::Background) << "an earlier program's end brought the app back";
+
+  ASSERT_TRUE(files::writeAtomically(word("second-goes"), "go"));
+  ASSERT_TRUE(spinUntil([&] { return seen(ended.size()) == 2u; }, std::chrono::seconds(120)));
+  EXPECT_EQ(ended, (std::vector<StartedProgram>{first, second}));
+  EXPECT_EQ(app().state(), ApplicationState::Active);
+  EXPECT_EQ(delegate_->calls, (std::vector<std::string>{"background", "active"}));
+
+  // A URL no program takes starts none.
+  EXPECT_FALSE(app().openUrl("absentpartner://x"));
+  EXPECT_EQ(app().programOfLastOpen(), 0u);
 }
 
 TEST_F(AppSwitchTest, LumoraUrlReachesTheRunningApp) {

@@ -263,7 +263,7 @@ TEST_F(OpenApiTest, AnswersThatMustNotCount) {
 
 // Any local program may open our scheme: an answer URL whose board is gone or holds no answer with
 // the log-in's state (our own request still there, or a map naming another state) ends nothing and
-// leaves the board; the log-in ends as cancelled once the user is back in the app.
+// leaves the board; the log-in waits on until the app lets it go, which takes its board.
 TEST_F(OpenApiTest, AnAnswerThatIsNoneOfTheLogInsIsDropped) {
   const struct {
     const char* name;
@@ -291,8 +291,10 @@ TEST_F(OpenApiTest, AnAnswerThatIsNoneOfTheLogInsIsDropped) {
     EXPECT_TRUE(OpenApi::handleOpenURL(std::string(kOurScheme) + "://qzapp/x/0"));
     EXPECT_TRUE(login->calls.empty());
     EXPECT_FALSE(facade.token);
-    OpenApi::applicationDidBecomeActive();
-    EXPECT_EQ(login->calls, std::vector<std::string>{"cancelled"});
+    EXPECT_TRUE(OpenApi::logInWaitsFor(&facade));
+    OpenApi::abandonLogIn(&facade);
+    EXPECT_FALSE(OpenApi::logInWaitsFor(&facade));
+    EXPECT_TRUE(login->calls.empty());
     EXPECT_TRUE(boardsLeft().empty());
   }
 }

@@ -309,7 +309,6 @@ TEST_F(SinaWeiboTest, EveryAnswerOfTheAppMaps) {
     EXPECT_EQ(SinaWeiboRequest::getParamValueFromUrl(opened[0], "client_id"), sina::settings::appKey.string());
     EXPECT_TRUE(client_->ssoLoggingIn());
     EXPECT_TRUE(client_->handleOpenURL(callback + c.reply));
-    client_->applicationDidBecomeActive();  // the reply came first: this cancels nothing
     EXPECT_EQ(recorder_.events, c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event});
   }
   EXPECT_EQ(callbacks.size(), std::size(cases)) << "a state was given twice";
@@ -334,14 +333,15 @@ TEST_F(SinaWeiboTest, AReplyCountsOnlyWhileAnAppLogInIsPending) {
   EXPECT_TRUE(client_->handleOpenURL("other://x?access_token=t&uid=7&remind_in=100"));
   EXPECT_TRUE(recorder_.events.empty());
   EXPECT_FALSE(client_->isLoggedIn());
-  // Back to the app without an answer: a cancel.
+  // A log-in let go (its owner stopped waiting for the app): told nothing, and its answer is late.
   kit::Application::shared()->registerUrlScheme("sinaweibosso", [](const std::string&) { return true; });
   client_->logIn();
-  client_->applicationDidBecomeActive();
-  client_->applicationDidBecomeActive();
-  EXPECT_EQ(recorder_.events, std::vector<std::string>{"cancel"});
+  ASSERT_TRUE(client_->ssoLoggingIn());
+  client_->abandonLogIn();
+  EXPECT_FALSE(client_->ssoLoggingIn());
   EXPECT_TRUE(client_->handleOpenURL(reply));
-  EXPECT_EQ(recorder_.events, std::vector<std::string>{"cancel"}) << "too late";
+  EXPECT_TRUE(recorder_.events.empty()) << "too late";
+  EXPECT_FALSE(client_->isLoggedIn());
 }
 
 TEST_F(SinaWeiboTest, TabletTriesItsOwnAppFirst) {
@@ -411,10 +411,7 @@ class SinaAppLogInTest : public SinaFixture, public kit::ApplicationDelegate {
     calls.push_back("url");
     return client_->handleOpenURL(url);
   }
-  void didBecomeActive(kit::Application&) override {
-    calls.push_back("active");
-    if (client_) client_->applicationDidBecomeActive();
-  }
+  void didBecomeActive(kit::Application&) override { calls.push_back("active"); }
   void install(const std::string& scheme, const std::string& script) {
     const std::string partner = testsupport::buildProgram("standins/lumora-partner-app").string();
     ASSERT_EQ(testsupport::runProgram({partner, "install", scheme}), 0);
@@ -456,11 +453,15 @@ TEST_F(SinaAppLogInTest, PhoneAndTabletAppsAnswerWithAToken) {
   EXPECT_NE(partnerLog("sinaweibohdsso").find("url sinaweibohdsso://login?"), std::string::npos);
 }
 
-TEST_F(SinaAppLogInTest, AnAppThatDoesNotAnswerCancelsAtActivation) {
+// The app is back in front, and the client still waits: whether the user came back from this
+// log-in's own app is for the log-in's owner to say (PartnerAccounts), not for an activation.
+TEST_F(SinaAppLogInTest, AnAppThatDoesNotAnswerLeavesTheLogInWaitingAtActivation) {
   install("sinaweibosso", "# never answers\n");
   ASSERT_TRUE(logInAndWaitForTheApp());
   EXPECT_EQ(calls, std::vector<std::string>{"active"});
-  EXPECT_EQ(recorder_.events, std::vector<std::string>{"cancel"});
+  EXPECT_TRUE(recorder_.events.empty());
+  EXPECT_TRUE(client_->ssoLoggingIn());
+  client_->abandonLogIn();
 }
 
 }  // namespace

@@ -284,18 +284,15 @@ TEST_F(TCWBAppLogInTest, FailureCodesBadRepliesAndStrayUrls) {
   EXPECT_EQ(caller.successes.size(), 1u);
 }
 
-// A log-in that no longer waits for the app (the user came back without its reply, the log-in was
-// let go, its engine is gone) ends as its way says, and the app's reply coming after that is not
-// read: nothing reaches the keychain.
+// A log-in that no longer waits for the app (it was let go, its engine is gone) ends untold, and the
+// app's reply coming after that is not read: nothing reaches the keychain.
 TEST_F(TCWBAppLogInTest, AReplyNoLogInWaitsForIsNotStored) {
   const struct {
     const char* name;
     std::function<void(std::unique_ptr<TCWBEngine>&)> stopWaiting;
-    bool toldCancelled;
   } cases[] = {
-      {"back from the app", [](auto&) { TCWBEngine::applicationDidBecomeActive(); }, true},
-      {"let go", [](auto& engine) { engine->abandonLogIn(); }, false},
-      {"engine gone", [](auto& engine) { engine.reset(); }, false},
+      {"let go", [](auto& engine) { engine->abandonLogIn(); }},
+      {"engine gone", [](auto& engine) { engine.reset(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,10 +300,7 @@ TEST_F(TCWBAppLogInTest, AReplyNoLogInWaitsForIsNotStored) {
     Caller caller;
     logInThroughTheApp(*engine, caller, "ok");
     c.stopWaiting(engine);
-    ASSERT_EQ(caller.failures.size(), c.toldCancelled ? 1u : 0u);
-    if (c.toldCancelled) {
-      EXPECT_EQ(caller.failures[0]->codeKey(), "203");
-    }
+    ASSERT_EQ(caller.failures.size(), 0u);
     EXPECT_FALSE(TCWBEngine::handleAppReply(replyUrl()));
     EXPECT_EQ(caller.successes.size(), 0u);
     EXPECT_EQ(makeEngine()->accessToken(), "");

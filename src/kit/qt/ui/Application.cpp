@@ -289,6 +289,7 @@ bool Application::canOpenUrl(const std::string& url) const {
 
 bool Application::openUrl(const std::string& url, std::function<void()> failedLater) {
   openedUrls_.push_back(url);
+  programOfLastOpen_ = 0;
   const std::string scheme = schemeOf(url);
   if (auto it = schemes_.find(scheme); it != schemes_.end()) return it->second(url);
   if (UrlSchemes::handlerFor(url)) return switchToProgramFor(url);
@@ -329,12 +330,25 @@ bool Application::switchToProgramFor(const std::string& url) {
   }
   // The other program is in front now; this app is active again once it ends. A URL it hands
   // back through `lumora URL` is handled before that program can end (the hand-over waits for the
-  // app's answer), so the app sees the answer first and then becomes active.
+  // app's answer), so the app sees the answer first and then hears of the end.
+  const StartedProgram program = ++programsStarted_;
+  programOfLastOpen_ = program;
+  programInFront_ = program;
   enterBackground();
-  whenChildEnds(*pid, [](int) {
-    if (gApp) gApp->becomeActive();
+  whenChildEnds(*pid, [program](int) {
+    if (gApp) gApp->programEnded(program);
   });
   return true;
+}
+
+void Application::programEnded(StartedProgram program) {
+  // A program the app switched to before the one in front (an earlier log-in's, a link's) may end
+  // at any time: the user is not back from it, so the app stays where it is.
+  if (program == programInFront_) {
+    programInFront_ = 0;
+    becomeActive();
+  }
+  NotificationCenter::defaultCenter().post(kApplicationProgramEndedNotification, program);
 }
 
 void Application::startUrlHandover() {
