@@ -212,6 +212,7 @@ TEST_F(MyWebViewControllerTest, APageThatNeverAnswersSaysSoAndLoadsAgainOnRetry)
   EXPECT_TRUE(kit::AlertView::visibleAlerts().empty()) << "the page says so itself";
   EXPECT_TRUE(kit::runningTimers().empty()) << "nothing waits while the notice shows";
 
+  ASSERT_TRUE(spinUntil([&] { return !web->webview().showsNativePage(); })) << "the notice in the page's place";
   kit::Button* retry = uitest::findButton(web->view(), kit::WebView::kRetryTitle);
   ASSERT_NE(retry, nullptr);
   ASSERT_TRUE(testsupport::pastDoubleClick());

@@ -497,7 +497,8 @@ TEST_F(WebViewTest, APageThatNeverAnswersIsStoppedAtItsBoundAndLoadsAgainOnRetry
     EXPECT_EQ(web_->lastLoadOutcome()->error().code, kit::kUnansweredLoadCode);
     EXPECT_NE(uitest::findLabel(*web_, kit::WebView::kUnansweredNotice), nullptr);
     EXPECT_TRUE(kit::runningTimers().empty()) << "nothing waits while the notice shows";
-    EXPECT_FALSE(web_->showsNativePage()) << "the notice shows in the page's place";
+    // The next paint puts the notice in the page's place, where a click reaches its button.
+    ASSERT_TRUE(spinUntil([&] { return !web_->showsNativePage(); }));
 
     kit::Settings::clearOverride("web.page_load_seconds");
     kit::Button* retry = uitest::findButton(*web_, kit::WebView::kRetryTitle);
