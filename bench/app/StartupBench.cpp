@@ -1,9 +1,15 @@
 // The app's start beside a bare Qt program, as a user waits for it: from process start to the first
 // frame of the home screen showing cached recipes (launch pause off) in a real X display, beside a
 // bare window that shows one label of Chinese text; each pair of starts one after the other, with
-// the ratio of each pair, their median and range, the same for the processes' CPU time, and the
-// peak memory (RSS) of both. A second figure is taken offscreen, where the app stops when the home
-// screen has its recipes, before any paint.
+// the ratio of each pair, their median and range, the same for the processes' CPU time up to that
+// frame, and the peak memory (RSS) of both. In the display the frame is seen from outside, as a user
+// sees it: this program polls each window's pixels on the X server (ScreenWatch.h) until they show
+// what that program's first frame shows (taken once, beforehand, from a start told to stop still at
+// the frame it knows to be its first), then ends the program and reads its CPU time, and what of it
+// went to threads already ended by then. A second figure is taken offscreen, where the app stops
+// when the home screen has its recipes, before any paint (the probe's own word).
+// --frames=DIR writes every picture the watched windows showed, as PPM files named by the start's
+// number and the milliseconds since it began.
 //
 // The window figure needs an X display (run it under xvfb-run); without one it is left out.
 // --pairs=N sets how many pairs of starts each figure takes (15 unless told).
@@ -34,12 +40,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,9 +59,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "../Comparison.h"
+#include "ScreenWatch.h"
 #include "kit/EventLoop.h"
 #include "kit/HttpRequest.h"
 #include "kit/Settings.h"
@@ -85,8 +98,9 @@ long long monotonicNanos() {
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
 struct Run {
-  double seconds = 0;     // process start -> ready
-  double cpuSeconds = 0;  // user + system time of the whole process
+  double seconds = 0;                 // process start -> ready
+  double cpuSeconds = 0;              // user + system time of the whole process
+  double endedThreadsCpuSeconds = 0;  // watched from outside: of that, threads ended before the frame
   double peakMiB = 0;
   double longestTurn = 0;       // the probe's "longest" line, in seconds, when it printed one
   double residentMiB = 0;       // the probe's "resident" line, when it printed one
@@ -158,6 +172,157 @@ std::optional<Run> runChild(const char* program, const char* platform, const cha
     run.residentMiB = static_cast<double>(std::atoll(text.c_str() + resident + 9)) / 1024.0;
     run.passesUnderWay = text.find(" passes", resident) != std::string::npos;
   }
+  return run;
+}
+
+// ---- the first frame seen from outside ----
+
+std::string gFramesFolder;  // --frames=DIR
+
+// What a program's first frame looks like: the picture, and its background (its commonest pixel).
+struct FirstFrame {
+  bench::WindowImage image;
+  std::uint32_t background = 0;
+  std::size_t drawn = 0;  // pixels other than the background
+};
+
+std::uint32_t commonestPixel(const bench::WindowImage& image) {
+  std::unordered_map<std::uint32_t, std::size_t> counts;
+  for (std::uint32_t p : image.pixels) ++counts[p];
+  return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+
+// Whether `frame` shows what the first frame shows: the same size, and nearly every pixel the first
+// frame draws (other than its background: text, bars, pictures) drawn the same. A frame drawn before
+// it (an empty window, the home without its recipes) misses the recipes' text; the clock of the
+// status bar may have moved on a minute.
+bool showsFirstFrame(const bench::WindowImage& frame, const FirstFrame& first) {
+  if (frame.width != first.image.width || frame.height != first.image.height || first.drawn == 0) return false;
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < frame.pixels.size(); ++i)
+    same += first.image.pixels[i] != first.background && frame.pixels[i] == first.image.pixels[i];
+  return static_cast<double>(same) >= 0.97 * static_cast<double>(first.drawn);
+}
+
+void writePpm(const bench::WindowImage& image, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << image.width << " " << image.height << "\n255\n";
+  for (std::uint32_t p : image.pixels) {
+    const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
+    out.write(rgb, 3);
+  }
+}
+
+// Spawns `program` with the spawn time and `word`, its output to `out` (-1: none). The pid, or -1.
+pid_t spawnChild(const char* program, const char* word, int out, const std::filesystem::path& home, long long spawned) {
+  std::vector<std::string> env = environmentFor("xcb", home);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (out >= 0)
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const std::string at = std::to_string(spawned);
+  char* argv[] = {const_cast<char*>(program), const_cast<char*>(at.c_str()), const_cast<char*>(word), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// The CPU time of the threads of `pid` alive now (their schedulers' count, in nanoseconds).
+double liveThreadsCpuSeconds(pid_t pid) {
+  double total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream stat(task.path() / "schedstat");
+    long long ran = 0;
+    if (stat >> ran) total += static_cast<double>(ran) / 1e9;
+  }
+  return total;
+}
+
+// The peak resident set of `pid` so far, in KiB (its VmHWM); 0 when /proc does not tell.
+long long peakResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::atoll(line.c_str() + 6);
+  return 0;
+}
+
+// What `program` draws first, from a start told to stop still once it has printed "ready" (the
+// frame it knows to be its first): the window's picture then.
+std::optional<FirstFrame> firstFrameOf(const char* program, bench::ScreenWatch& watch) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    const pid_t pid = spawnChild(program, "hold", out[1], {}, monotonicNanos());
+    close(out[1]);
+    if (pid < 0) {
+      close(out[0]);
+      return std::nullopt;
+    }
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; text.find('\n') == std::string::npos && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    std::optional<bench::WindowImage> image;
+    if (text.starts_with("ready"))
+      if (const auto window = watch.windowOf(pid)) image = watch.imageOf(*window);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(out[0]);
+    if (!image) continue;
+    FirstFrame first{*image, commonestPixel(*image), 0};
+    for (std::uint32_t p : image->pixels) first.drawn += p != first.background;
+    if (first.drawn > 0) return first;
+  }
+  return std::nullopt;
+}
+
+// One start of `program` ("stay": it runs as it would for a user) watched from outside until its
+// window shows `first`; then it is ended at once, and its CPU time read from its end.
+std::optional<Run> runWatched(const char* program, bench::ScreenWatch& watch, const FirstFrame& first, int number) {
+  const long long spawned = monotonicNanos();
+  const pid_t pid = spawnChild(program, "stay", -1, {}, spawned);
+  if (pid < 0) return std::nullopt;
+  const long long deadline = spawned + 30'000'000'000LL;
+  std::optional<xcb_window_t> window;
+  std::optional<bench::WindowImage> last;
+  long long seenAt = 0;
+  double liveCpu = 0;
+  long long peakKiB = 0;
+  while (monotonicNanos() < deadline) {
+    if (!window) window = watch.windowOf(pid);
+    std::optional<bench::WindowImage> image = window ? watch.imageOf(*window) : std::nullopt;
+    const long long now = monotonicNanos();
+    if (image && !gFramesFolder.empty() && image != last)
+      writePpm(*image, gFramesFolder + "/" + std::to_string(number) + "-" +
+                           std::filesystem::path(program).filename().string() + "-" +
+                           std::to_string((now - spawned) / 1000000) + "ms.ppm");
+    if (image && showsFirstFrame(*image, first)) {
+      seenAt = now;
+      liveCpu = liveThreadsCpuSeconds(pid);
+      peakKiB = peakResidentKiB(pid);
+      break;
+    }
+    if (image) last = std::move(image);
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || seenAt == 0) {
+    std::fprintf(stderr, "%s: the first frame was not seen within 30 s\n", program);
+    return std::nullopt;
+  }
+  // A killed process's own peak is not in its usage: it was read at the frame.
+  Run run{static_cast<double>(seenAt - spawned) / 1e9, seconds(usage.ru_utime) + seconds(usage.ru_stime),
+          static_cast<double>(peakKiB) / 1024.0};
+  run.endedThreadsCpuSeconds = std::max(0.0, run.cpuSeconds - liveCpu);
   return run;
 }
 
@@ -412,17 +577,38 @@ void startWithManyFavourites(benchmark::State& state) {
   }
 }
 
-// One pair of starts per iteration, the app's first; the iteration's time is the app's.
+// One pair of starts per iteration, the app's first; the iteration's time is the app's. In a window
+// each first frame is seen from outside.
 void startBesideBareWindow(benchmark::State& state, const char* platform) {
   if (!Environment::get().ready()) {
     state.SkipWithError("could not prepare the home, the stand-in or the first start");
     gFailed = true;
     return;
   }
+  const bool window = std::strcmp(platform, "xcb") == 0;
+  std::optional<bench::ScreenWatch> watch;
+  std::optional<FirstFrame> appFirst, bareFirst;
+  if (window) {
+    watch.emplace();
+    if (watch->ready()) {
+      appFirst = firstFrameOf(gProbe, *watch);
+      bareFirst = firstFrameOf(LUMORA_BARE_WINDOW, *watch);
+    }
+    if (!appFirst || !bareFirst) {
+      state.SkipWithError("could not take the first frames to watch for from the X display");
+      gFailed = true;
+      return;
+    }
+    std::printf("  first frames watched for: app %dx%d (%zu pixels drawn), bare %dx%d (%zu)\n", appFirst->image.width,
+                appFirst->image.height, appFirst->drawn, bareFirst->image.width, bareFirst->image.height,
+                bareFirst->drawn);
+  }
   Pairs& pairs = figures()[platform];
   for (auto _ : state) {
-    auto app = runChild(gProbe, platform);
-    auto bare = runChild(LUMORA_BARE_WINDOW, platform);
+    const int number = static_cast<int>(pairs.app.size()) + 1;
+    auto app = window ? runWatched(gProbe, *watch, *appFirst, number) : runChild(gProbe, platform);
+    auto bare =
+        window ? runWatched(LUMORA_BARE_WINDOW, *watch, *bareFirst, number) : runChild(LUMORA_BARE_WINDOW, platform);
     if (!app || !bare) {
       state.SkipWithError(app ? "the bare window failed" : "the app's start failed");
       gFailed = true;
@@ -431,8 +617,13 @@ void startBesideBareWindow(benchmark::State& state, const char* platform) {
     state.SetIterationTime(app->seconds);
     pairs.app.push_back(*app);
     pairs.bare.push_back(*bare);
-    std::printf("  %s pair %zu: app %.1f ms, bare %.1f ms, %.2fx; peak %.1f vs %.1f MiB\n", platform, pairs.app.size(),
-                app->seconds * 1000, bare->seconds * 1000, app->seconds / bare->seconds, app->peakMiB, bare->peakMiB);
+    std::printf(
+        "  %s pair %zu: app %.1f ms, bare %.1f ms, %.2fx; CPU %.1f vs %.1f ms (ended threads %.1f vs %.1f); peak %.1f "
+        "vs "
+        "%.1f MiB\n",
+        platform, pairs.app.size(), app->seconds * 1000, bare->seconds * 1000, app->seconds / bare->seconds,
+        app->cpuSeconds * 1000, bare->cpuSeconds * 1000, app->endedThreadsCpuSeconds * 1000,
+        bare->endedThreadsCpuSeconds * 1000, app->peakMiB, bare->peakMiB);
   }
 }
 
@@ -472,6 +663,14 @@ void printFigure(const char* platform, const char* what, double aim) {
   std::printf("%s: app / bare window = %s (%s); process CPU %s; median %.1f vs %.1f ms\n", what,
               Reporter::describe(*times).c_str(), aimText, Reporter::describe(*cpuTimes).c_str(), median(appMs),
               median(bareMs));
+  std::vector<double> appEnded, bareEnded;
+  for (std::size_t i = 0; i < pairs.app.size(); ++i) {
+    appEnded.push_back(pairs.app[i].endedThreadsCpuSeconds * 1000);
+    bareEnded.push_back(pairs.bare[i].endedThreadsCpuSeconds * 1000);
+  }
+  if (median(appEnded) > 0 || median(bareEnded) > 0)
+    std::printf("%s: CPU of threads already ended at the frame %.1f vs %.1f ms (medians)\n", what, median(appEnded),
+                median(bareEnded));
   std::printf("%s: peak memory %.1f vs %.1f MiB, app +%.1f MiB [%.1f-%.1f] (median of the pairs' differences)\n", what,
               median(appPeak), median(barePeak), median(extra), *std::min_element(extra.begin(), extra.end()),
               *std::max_element(extra.begin(), extra.end()));
@@ -514,6 +713,8 @@ int takePairs(int& argc, char** argv) {
       gFavourites = std::max(1, std::atoi(argv[i] + 13));
     else if (std::strncmp(argv[i], "--probe=", 8) == 0)
       gProbe = argv[i] + 8;
+    else if (std::strncmp(argv[i], "--frames=", 9) == 0)
+      gFramesFolder = argv[i] + 9;
     else
       argv[kept++] = argv[i];
   }
@@ -553,7 +754,7 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  printFigure("xcb", "Start to the first frame of home, in a window", 1.5);
+  printFigure("xcb", "Start to the first frame of home, in a window, seen from outside", 1.3);
   printFigure("offscreen", "Start to cached home offscreen (no paint; second figure)", 0);
   if (const auto found = figures().find("pending-clear"); found != figures().end() && !found->second.app.empty()) {
     std::map<std::string, std::vector<double>> wall;

@@ -4,6 +4,11 @@
 // of the app's window that drew the home screen with its recipes; offscreen, where nothing paints, the
 // moment the home screen has them. Exit status 1 when that does not come within 30 s.
 //
+// Told "stay" instead, it prints nothing and runs as the app does until it is ended: the start bench
+// watches its window from outside for the first frame of the home. Told "hold", it stops still once
+// it has printed "ready" (nothing more is drawn), for the bench to take that frame as what the first
+// frame of the home looks like.
+//
 // A second word picks what follows the first frame (nothing unless told):
 // - settle: the stores' start-up passes are waited for (store/LaterStartUpPasses.h), so that a home
 //   seeded with records gets their rows as a user's launch would give them;
@@ -11,7 +16,7 @@
 //   the favourites are all read and a frame has drawn them, is printed as "longest <ns>";
 // - memory: the loop turns for 30 s more, and the memory the process then holds (its resident set)
 //   is printed as "resident <KiB>", then "passes" when the stores' start-up passes were still under way.
-// Usage: lumora-startup-probe SPAWN_TIME_NS [settle|favourites|memory]
+// Usage: lumora-startup-probe SPAWN_TIME_NS [stay|hold|settle|favourites|memory]
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +26,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -109,12 +115,14 @@ long long residentKiB() {
 int main(int argc, char** argv) {
   kit::Application application(argc, argv);
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: lumora-startup-probe SPAWN_TIME_NS [settle|favourites|memory]\n");
+    std::fprintf(stderr, "usage: lumora-startup-probe SPAWN_TIME_NS [stay|hold|settle|favourites|memory]\n");
     return 2;
   }
   const long long spawned = std::atoll(argv[1]);
   const char* after = argc == 3 ? argv[2] : "";
   auto delegate = std::make_shared<app::AppDelegate>();
+  // The app's own loop, as a user's start runs it.
+  if (std::strcmp(after, "stay") == 0) return application.run(delegate);
   const bool painting = !kit::ui::platformIsOffscreen();
   // Told of every view a paint of the window draws: a paint that draws while the home screen
   // holds its recipes is the frame that shows them (this loop looks only after the paint ends).
@@ -135,6 +143,10 @@ int main(int argc, char** argv) {
   }
   std::printf("ready %lld\n", monotonicNanos() - spawned);
   std::fflush(stdout);
+  if (std::strcmp(after, "hold") == 0) {
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    std::_Exit(0);
+  }
   if (std::strcmp(after, "settle") == 0 || std::strcmp(after, "favourites") == 0) {
     if (!turnUntil([] { return !laterStartUpPasses::underWay(); })) {
       std::fprintf(stderr, "lumora-startup-probe: the stores' passes did not end\n");

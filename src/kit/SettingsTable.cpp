@@ -17,6 +17,8 @@ const std::vector<SettingDef>& kitTable() {
        "largest reply body, kept in memory or downloaded to a file, unpacked; a larger one is cut off and fails"},
       {"http.request_deadline_seconds", SettingType::Integer, "120", false,
        "the longest a request may take in all, retries included, when its caller names no deadline"},
+      {"web.page_load_seconds", SettingType::Integer, "30", false,
+       "how long a web page may take to load before it is stopped and the user told, with a retry"},
       {"log.level", SettingType::String, "info", false, "debug, info, warning or error"},
       {"keychain.backend", SettingType::String, "auto", false, "auto, secret-service or file"},
       {"audio.input", SettingType::String, "device", false,

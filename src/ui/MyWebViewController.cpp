@@ -1,5 +1,7 @@
 #include "ui/MyWebViewController.h"
 
+#include <utility>
+
 #include "kit/Log.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHud.h"
@@ -52,6 +54,15 @@ void MyWebViewController::showTitle(const std::string& title) {
   kit::NavigationItem& item =
       dynamic_cast<kit::TabBarController*>(parent) ? parent->navigationItem() : navigationItem();
   item.setTitleView(MyBarButtonItem::titleView(title));
+}
+
+void MyWebViewController::webViewStoppedUnanswered(kit::WebView&) {
+  stoppedUnanswered_ = true;
+  kit::ProgressPanel::hideIn(&view(), true);
+}
+
+void MyWebViewController::webViewDidStartLoad(kit::WebView&) {
+  if (std::exchange(stoppedUnanswered_, false)) kit::ProgressPanel::showIn(&view(), true);
 }
 
 void MyWebViewController::didFailLoadWithError(kit::WebView&, const kit::Error& error) {

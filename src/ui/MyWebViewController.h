@@ -36,6 +36,10 @@ class MyWebViewController : public kit::ViewController, public kit::WebViewDeleg
 
   void webViewDidFinishLoad(kit::WebView& webView) override;
   void didFailLoadWithError(kit::WebView&, const kit::Error& error) override;
+  // A page that did not answer says so with "重试" in its place: the overlay goes, and comes back
+  // with the retry's load.
+  void webViewStoppedUnanswered(kit::WebView&) override;
+  void webViewDidStartLoad(kit::WebView&) override;
   // "重试" loads the page again.
   void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
 
@@ -45,5 +49,6 @@ class MyWebViewController : public kit::ViewController, public kit::WebViewDeleg
 
   std::string urlString_;
   std::shared_ptr<kit::WebView> webview_;
+  bool stoppedUnanswered_ = false;
   bool leaving_ = false;  // the user went back: a load stopped on the way out is no failure
 };

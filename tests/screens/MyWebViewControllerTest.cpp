@@ -8,11 +8,15 @@
 
 #include "DetailFixture.h"
 #include "kit/EventLoop.h"
+#include "kit/Settings.h"
+#include "kit/Timer.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
+#include "support/InstalledTestClock.h"
 #include "support/PageScript.h"
+#include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 #include "ui/MyWebViewController.h"
 
@@ -183,6 +187,40 @@ TEST_F(MyWebViewControllerTest, APageThatDoesNotLoadSaysSoAndLoadsAgainOnRetry) 
   EXPECT_EQ(uitest::findView<kit::ProgressPanel>(web->view()), nullptr) << "no overlay turning for good";
   kit::processEvents();
   EXPECT_EQ(failures(), 2) << "取消 leaves the page alone";
+  window().setRootViewController(nullptr);
+}
+
+// The page's service takes the request and never answers: at the load's bound the overlay goes and
+// the page says so with "重试" in its place, with nothing left turning; "重试" loads it again.
+TEST_F(MyWebViewControllerTest, APageThatNeverAnswersSaysSoAndLoadsAgainOnRetry) {
+  testsupport::InstalledTestClock clock;
+  const auto& recipe = standin().service().data().recipes[0];
+  standin().misbehaviour().add({.fault = standins::Fault::Hang, .match = recipe.id + ".html", .times = 1});
+  auto web = std::make_shared<MyWebViewController>();
+  web->setUrlString("http://" + standin().wifiHost() + "/book/" + recipe.id + ".html");
+  auto stack = std::make_shared<kit::NavigationController>(web);
+  window().setRootViewController(stack);
+  kit::simulate::layoutAll();
+  const auto asked = [&] { return standin().requests().withPathEnding(recipe.id + ".html").size(); };
+  ASSERT_TRUE(spinUntil([&] { return web->webview().isLoading() && seen(asked()) == 1u; }, std::chrono::seconds(30)));
+
+  clock.advance(std::chrono::seconds(kit::Settings::positiveInteger("web.page_load_seconds")));
+  ASSERT_TRUE(spinUntil([&] { return web->webview().showsUnansweredNotice(); }));
+  ASSERT_TRUE(spinUntil([&] { return uitest::findView<kit::ProgressPanel>(web->view()) == nullptr; }))
+      << "no overlay turning for good";
+  EXPECT_NE(uitest::findLabel(web->view(), kit::WebView::kUnansweredNotice), nullptr);
+  EXPECT_TRUE(kit::AlertView::visibleAlerts().empty()) << "the page says so itself";
+  EXPECT_TRUE(kit::runningTimers().empty()) << "nothing waits while the notice shows";
+
+  ASSERT_TRUE(spinUntil([&] { return !web->webview().showsNativePage(); })) << "the notice in the page's place";
+  kit::Button* retry = uitest::findButton(web->view(), kit::WebView::kRetryTitle);
+  ASSERT_NE(retry, nullptr);
+  ASSERT_TRUE(testsupport::pastDoubleClick());
+  ASSERT_TRUE(kit::simulate::tap(*retry));
+  ASSERT_TRUE(spinUntil([&] { return seen(web->title()) == recipe.name; }, std::chrono::seconds(30)));
+  EXPECT_EQ(asked(), 2u);
+  EXPECT_FALSE(web->webview().showsUnansweredNotice());
+  EXPECT_EQ(uitest::findView<kit::ProgressPanel>(web->view()), nullptr) << "the retry's overlay went with its load";
   window().setRootViewController(nullptr);
 }
 

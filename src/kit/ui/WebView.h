@@ -35,6 +35,12 @@
 // dropped (a burst's second click), and a submit the page itself cancels, or sends by script
 // instead, leaves the next one free.
 //
+// A load that has not ended within its bound (the setting "web.page_load_seconds", 30 s: a service
+// that takes the connection and never answers) is stopped: a notice in place of the page says the
+// page did not answer, with "重试", which loads it again; the load ends as failed
+// (kUnansweredLoadCode) and the delegate hears webViewStoppedUnanswered, not a failure, since the
+// page stays open for the retry. Nothing of the view runs while the notice shows.
+//
 // Links that ask for a new window open nothing (the app rewrites such links if it wants them).
 // Each page is a closed room: it runs in a private, in-memory profile of its own, dropped with it, so
 // that no worker, cache entry, kept redirect or site storage of one page reaches another; only the
@@ -79,6 +85,10 @@ struct WebLoadFailure {
 // see above for one cut short by a refused navigation).
 inline constexpr int kAbortedLoadCode = -3;
 
+// The code of a load the view stopped at its bound (the engine's own code for a connection that
+// timed out).
+inline constexpr int kUnansweredLoadCode = -7;
+
 // How a load ended: a result (as kit::Result) whose error is the page's failure with its code.
 using WebLoadOutcome = std::expected<void, WebLoadFailure>;
 
@@ -94,6 +104,9 @@ class WebViewDelegate {
   virtual void didFailLoad(WebView& view, const WebLoadFailure& failure) {
     didFailLoadWithError(view, Error{ErrorCode::Network, "the page did not load: " + failure.url});
   }
+  // The load did not end within its bound and was stopped: the view shows so, with "重试" (whose
+  // load starts as any other). What the owner shows for a load under way (a spinner) stops here.
+  virtual void webViewStoppedUnanswered(WebView&) {}
 };
 
 // The bound of a wait for a page's load to end (WebView::lastLoadOutcome), in the tests and the
@@ -167,6 +180,12 @@ class WebView : public View {
   static constexpr const char* kLeftOriginNotice =
       "无法继续：此页面要前往另一个网站（%s），为保护您的帐号信息，已被拦下，什么也没有发出。请关闭此页面。";
 
+  // The notice shown in place of a page whose load was stopped at its bound, and its button.
+  static constexpr const char* kUnansweredNotice = "页面长时间没有响应，已停止加载。请检查网络后重试。";
+  static constexpr const char* kRetryTitle = "重试";
+  // Whether that notice shows (until "重试" or another load of the app's).
+  bool showsUnansweredNotice() const;
+
   // Whether the page's native widget shows over the desktop window (never offscreen).
   bool showsNativePage() const;
 
@@ -190,6 +209,10 @@ class WebView : public View {
   void appLoads(const std::string& url);
   void refuseLeaving(const std::string& url);
   std::string pageForTheLog() const;
+  void stopUnanswered();
+  void showUnansweredNotice();
+  void removeUnansweredNotice();
+  void retryUnanswered();
 
   std::unique_ptr<Impl> impl_;
   Guarded<WebViewDelegate> delegate_;

@@ -25,9 +25,11 @@
 #include "kit/qt/ui/PainterImpl.h"
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/qt/ui/WidgetInput.h"
+#include "kit/web/PageLoadBound.h"
 #include "kit/web/WebEngineLoader.h"
 #include "kit/ui/BackKeyBurst.h"
 #include "kit/ui/ClickBurst.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Label.h"
@@ -128,11 +130,28 @@ struct WebView::Impl : webengine::PageEvents {
   std::vector<std::string> origins;
   std::vector<QUrl> returnAddresses;
   std::shared_ptr<Label> notice;  // in place of a page that tried to leave its origins
-  QPointer<QWidget> widget;       // the page's widget, on screen only
-  QPointer<QWidget> host;         // the desktop window this view was drawn on
-  QRect drawnAt;                  // window pixels
-  QRegion covered;                // window pixels drawn over it in that paint
-  unsigned drawnInPaint = 0;      // the desktop window's paint that drew it
+  // The load under way, timed against its bound, and whether it is the one the app last asked for
+  // (rather than one the page started itself, a link or its script).
+  PageLoadBound loadBound;
+  std::string loadingUrl;
+  bool appLoadAsked = false;
+  bool loadIsApps = false;
+  // The app's last load as it asked for it, which a retry asks for again.
+  enum class LoadKind { Get, Post, Html };
+  struct AppLoad {
+    LoadKind kind;
+    std::string url;
+    std::string html;
+  };
+  std::optional<AppLoad> appLoad;
+  // In place of a page whose load was stopped at its bound: its address, and the notice with "重试".
+  std::optional<std::string> unansweredUrl;
+  std::shared_ptr<View> unanswered;
+  QPointer<QWidget> widget;   // the page's widget, on screen only
+  QPointer<QWidget> host;     // the desktop window this view was drawn on
+  QRect drawnAt;              // window pixels
+  QRegion covered;            // window pixels drawn over it in that paint
+  unsigned drawnInPaint = 0;  // the desktop window's paint that drew it
 
   void placeWidget();
   // Tells the engine's door where the page may go, before the page goes there.
@@ -338,6 +357,7 @@ WebView::~WebView() {
 }
 
 void WebView::loadRequest(const std::string& url) {
+  impl_->appLoad = Impl::AppLoad{Impl::LoadKind::Get, url, {}};
   appLoads(url);
   if (impl_->page)
     impl_->page->load(url);
@@ -346,6 +366,7 @@ void WebView::loadRequest(const std::string& url) {
 }
 
 void WebView::loadPostRequest(const std::string& url) {
+  impl_->appLoad = Impl::AppLoad{Impl::LoadKind::Post, url, {}};
   appLoads(url);
   if (impl_->page)
     impl_->page->loadPost(url);
@@ -354,6 +375,7 @@ void WebView::loadPostRequest(const std::string& url) {
 }
 
 void WebView::loadHtmlString(const std::string& html, const std::string& baseUrl) {
+  impl_->appLoad = Impl::AppLoad{Impl::LoadKind::Html, baseUrl, html};
   appLoads(baseUrl);
   if (impl_->page)
     impl_->page->loadHtml(html, baseUrl);
@@ -364,6 +386,7 @@ void WebView::loadHtmlString(const std::string& html, const std::string& baseUrl
 void WebView::stopLoading() {
   // The engine ends the stopped load as aborted, which tells nothing: the load ends here.
   loading_ = false;
+  impl_->loadBound.disarm();
   if (impl_->page) impl_->page->stop();
 }
 void WebView::reload() {
@@ -407,6 +430,8 @@ void WebView::appLoads(const std::string& url) {
     // Before the page loads it: the engine's door lets the page reach what the app loads in it.
     impl_->tellReach(carriesNoSecret_);
   }
+  impl_->appLoadAsked = true;
+  removeUnansweredNotice();
   if (!refusedAddress_) return;
   refusedAddress_.reset();
   impl_->notice->removeFromSuperview();
@@ -501,6 +526,9 @@ void WebView::loadStarted(const std::string& url) {
   ++impl_->loadsStarted;
   loading_ = true;
   lastLoadOutcome_.reset();
+  impl_->loadingUrl = url;
+  impl_->loadIsApps = std::exchange(impl_->appLoadAsked, false);
+  impl_->loadBound.arm([this] { stopUnanswered(); });
   if (WebViewDelegate* d = delegate_.get()) d->webViewDidStartLoad(*this);
 }
 
@@ -528,6 +556,7 @@ void WebView::loadEnded(const std::string& url, const WebLoadOutcome& outcome) {
 }
 
 void WebView::endLoad(const WebLoadOutcome& outcome) {
+  impl_->loadBound.disarm();
   if (!loading_) return;
   loading_ = false;
   lastLoadOutcome_ = outcome;
@@ -540,6 +569,85 @@ void WebView::endLoad(const WebLoadOutcome& outcome) {
     d->webViewDidFinishLoad(*this);
   else
     d->didFailLoad(*this, outcome.error());
+}
+
+// The load did not end within its bound: a service that took the connection and never answered,
+// which the engine would wait on for minutes with its threads busy. The engine stops it and the
+// notice says so, with "重试", until the user retries or the app loads another page; the owner
+// hears it to stop its own signs of a load under way. Only the origin reaches the log.
+void WebView::stopUnanswered() {
+  if (!loading_) return;
+  loading_ = false;
+  const std::string url = impl_->loadingUrl;
+  impl_->unansweredUrl = url;
+  if (impl_->page) impl_->page->stop();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(PageLoadBound::bound()).count();
+  kit::log(LogLevel::Warning, "web page: no answer within %lld s, stopped: %s", static_cast<long long>(seconds),
+           originOf(QUrl(QString::fromStdString(url))).c_str());
+  lastLoadOutcome_ =
+      std::unexpected(WebLoadFailure{kUnansweredLoadCode, "network", "the page did not answer in time", url});
+  showUnansweredNotice();
+  if (WebViewDelegate* d = delegate_.get()) d->webViewStoppedUnanswered(*this);
+}
+
+void WebView::showUnansweredNotice() {
+  if (impl_->unanswered) return;
+  const Rect area = bounds();
+  auto notice = std::make_shared<View>(area);
+  notice->setAutoresizingMask(Autoresizing::FlexibleSize);
+  notice->setBackgroundColor(Color::white());
+  const double middle = area.height() / 2;
+  auto words = std::make_shared<Label>(Rect{20, middle - 70, std::max(0.0, area.width() - 40), 60});
+  words->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin |
+                             Autoresizing::FlexibleBottomMargin);
+  words->setNumberOfLines(0);
+  words->setTextAlignment(TextAlignment::Center);
+  words->setText(kUnansweredNotice);
+  auto retry = std::make_shared<Button>(Rect{area.width() / 2 - 50, middle, 100, 40}, ButtonType::RoundedRect);
+  retry->setAutoresizingMask(Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin |
+                             Autoresizing::FlexibleTopMargin | Autoresizing::FlexibleBottomMargin);
+  retry->setTitle(kRetryTitle);
+  retry->addAction(ControlEvent::TouchUpInside, lifeGuard(), [this](Control&) { retryUnanswered(); });
+  notice->addSubview(words);
+  notice->addSubview(retry);
+  addSubview(notice);
+  impl_->unanswered = std::move(notice);
+  setNeedsDisplay();
+}
+
+void WebView::removeUnansweredNotice() {
+  impl_->unansweredUrl.reset();
+  if (!impl_->unanswered) return;
+  impl_->unanswered->removeFromSuperview();
+  impl_->unanswered.reset();
+  setNeedsDisplay();
+}
+
+bool WebView::showsUnansweredNotice() const { return impl_->unanswered != nullptr; }
+
+// "重试": the load the app asked for is asked for again as it was (by POST, or its HTML); a page the
+// page itself went to (a link) is loaded again by its address, within the origins it already had.
+void WebView::retryUnanswered() {
+  if (!impl_->unansweredUrl) return;
+  const std::string url = *impl_->unansweredUrl;
+  const bool apps = impl_->loadIsApps && impl_->appLoad;
+  removeUnansweredNotice();
+  if (!apps) {
+    if (impl_->page) impl_->page->load(url);
+    return;
+  }
+  const Impl::AppLoad load = *impl_->appLoad;
+  switch (load.kind) {
+    case Impl::LoadKind::Get:
+      loadRequest(load.url);
+      break;
+    case Impl::LoadKind::Post:
+      loadPostRequest(load.url);
+      break;
+    case Impl::LoadKind::Html:
+      loadHtmlString(load.html, load.url);
+      break;
+  }
 }
 
 // Later, once the engine's events of the moment have come: a load it announced meanwhile is the
@@ -575,7 +683,8 @@ void WebView::draw(Painter& painter, const Rect& dirty) {
   // view's background alone. The widget is placed after the paint.
   auto* host = dynamic_cast<ui::ScreenHost*>(qp->device());
   // A page refused on its way elsewhere is not shown: its notice is.
-  if (!host || refusedAddress_) return;
+  // Nor is a page stopped at its bound: its notice is.
+  if (!host || refusedAddress_ || impl_->unanswered) return;
   impl_->host = host;
   impl_->drawnAt = qp->transform().mapRect(ui::qtRect(bounds())).toAlignedRect();
   impl_->covered = QRegion();

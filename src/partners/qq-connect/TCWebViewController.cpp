@@ -95,6 +95,11 @@ void TCWebViewController::webViewDidFinishLoad(kit::WebView& view) {
   if (webTitle_.empty()) navigationItem().setTitle(view.title());
 }
 
+// The page says it did not answer and offers to retry: the page stays for it.
+void TCWebViewController::webViewStoppedUnanswered(kit::WebView&) {
+  if (activityIndicatorView_) activityIndicatorView_->stopAnimating();
+}
+
 void TCWebViewController::didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) {
   if (activityIndicatorView_) activityIndicatorView_->stopAnimating();
   error_ = errorOfLoadFailure(failure);

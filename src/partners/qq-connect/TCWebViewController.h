@@ -55,6 +55,7 @@ class TCWebViewController : public kit::ViewController, public kit::WebViewDeleg
   bool shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType type) override;
   void webViewDidStartLoad(kit::WebView&) override;
   void webViewDidFinishLoad(kit::WebView&) override;
+  void webViewStoppedUnanswered(kit::WebView&) override;
   void didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) override;
 
   // The client's error for a failed load of the web view.

@@ -110,6 +110,12 @@ void ROPayPage::finishWith(ROPayLoad outcome, const std::string& url) {
   closePage();
 }
 
+// "重试" on a page that did not answer loads it again, the spinner turning.
+void ROPayPage::webViewDidStartLoad(kit::WebView&) { page_.startSpinner(); }
+
+// The page says it did not answer and offers to retry: the page stays for it.
+void ROPayPage::webViewStoppedUnanswered(kit::WebView&) { page_.stopSpinner(); }
+
 void ROPayPage::webViewDidFinishLoad(kit::WebView&) {
   page_.stopSpinner();
   didFinishPage();

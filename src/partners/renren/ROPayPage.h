@@ -43,7 +43,9 @@ class ROPayPage : public kit::WebViewDelegate {
   void setRepair(bool repair) { repair_ = repair; }
 
   bool shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType type) override;
+  void webViewDidStartLoad(kit::WebView&) override;
   void webViewDidFinishLoad(kit::WebView&) override;
+  void webViewStoppedUnanswered(kit::WebView&) override;
   void didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) override;
 
  protected:

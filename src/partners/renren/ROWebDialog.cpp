@@ -99,6 +99,14 @@ bool ROWebDialog::shouldStartLoad(kit::WebView&, const std::string& url, kit::We
   return verdict.allow && !ended_ && !exchanging_;
 }
 
+// "重试" on a page that did not answer loads it again, the spinner turning.
+void ROWebDialog::webViewDidStartLoad(kit::WebView&) { page_.startSpinner(); }
+
+// The page says it did not answer and offers to retry: the dialog stays for it.
+void ROWebDialog::webViewStoppedUnanswered(kit::WebView&) {
+  if (!exchanging_) page_.stopSpinner();
+}
+
 void ROWebDialog::webViewDidFinishLoad(kit::WebView&) {
   if (exchanging_) return;  // the spinner turns for the exchange
   page_.stopSpinner();

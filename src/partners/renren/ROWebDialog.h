@@ -68,7 +68,9 @@ class ROWebDialog : public kit::WebViewDelegate {
 
   // kit::WebViewDelegate
   bool shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType type) override;
+  void webViewDidStartLoad(kit::WebView&) override;
   void webViewDidFinishLoad(kit::WebView&) override;
+  void webViewStoppedUnanswered(kit::WebView&) override;
   void didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) override;
 
   const kit::LifeGuard& webLifeGuard() const { return webLifeGuard_; }

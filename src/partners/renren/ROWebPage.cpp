@@ -26,6 +26,10 @@ void ROWebPage::load(const std::string& url, kit::Guarded<kit::WebViewDelegate> 
   indicatorView_->startAnimating();
 }
 
+void ROWebPage::startSpinner() {
+  if (indicatorView_) indicatorView_->startAnimating();
+}
+
 void ROWebPage::stopSpinner() {
   if (indicatorView_) indicatorView_->stopAnimating();
 }

@@ -23,6 +23,7 @@ class ROWebPage {
   void build(kit::View& parent, const kit::Rect& frame);
   // Loads `url` by POST for `delegate`, the spinner turning; the URL is logged without its secrets.
   void load(const std::string& url, kit::Guarded<kit::WebViewDelegate> delegate);
+  void startSpinner();
   void stopSpinner();
   // Detaches the delegate and stops the page (on the next turn: this may run inside the engine's
   // question about a navigation).

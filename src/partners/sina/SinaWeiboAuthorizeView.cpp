@@ -162,6 +162,14 @@ bool SinaWeiboAuthorizeView::shouldStartLoad(kit::WebView&, const std::string& u
   return false;
 }
 
+// A page loading again ("重试" on a page that did not answer) turns the indicator again.
+void SinaWeiboAuthorizeView::webViewDidStartLoad(kit::WebView&) {
+  if (shown_) indicatorView_->startAnimating();
+}
+
+// The page says it did not answer and offers to retry: the dialog stays for it.
+void SinaWeiboAuthorizeView::webViewStoppedUnanswered(kit::WebView&) { indicatorView_->stopAnimating(); }
+
 void SinaWeiboAuthorizeView::webViewDidFinishLoad(kit::WebView&) {
   indicatorView_->stopAnimating();
   updateWebOrientation();

@@ -56,10 +56,13 @@ class SinaWeiboAuthorizeView : public kit::View, public kit::WebViewDelegate {
 
   kit::WebView& webView() { return *webView_; }
   kit::Button& closeButton() { return *closeButton_; }
+  kit::ActivityIndicator& indicatorView() { return *indicatorView_; }
   const std::string& appRedirectURI() const { return appRedirectURI_; }
 
   bool shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType) override;
+  void webViewDidStartLoad(kit::WebView&) override;
   void webViewDidFinishLoad(kit::WebView&) override;
+  void webViewStoppedUnanswered(kit::WebView&) override;
   void didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) override;
 
   void draw(kit::Painter& painter, const kit::Rect& dirty) override;

@@ -69,6 +69,9 @@ void TCWBAuthorizeViewController::webViewDidStartLoad(kit::WebView&) { indicator
 
 void TCWBAuthorizeViewController::webViewDidFinishLoad(kit::WebView&) { indicatorView_->stopAnimating(); }
 
+// The page says it did not answer and offers to retry: the dialog stays for it.
+void TCWBAuthorizeViewController::webViewStoppedUnanswered(kit::WebView&) { indicatorView_->stopAnimating(); }
+
 void TCWBAuthorizeViewController::didFailLoadWithError(kit::WebView&, const kit::Error& error) {
   indicatorView_->stopAnimating();
   // Once the service has redirected, the page is done: the refused load of the redirect is no error,

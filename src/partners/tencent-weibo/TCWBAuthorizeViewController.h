@@ -38,6 +38,7 @@ class TCWBAuthorizeViewController : public kit::ViewController, public kit::WebV
   bool shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType) override;
   void webViewDidStartLoad(kit::WebView&) override;
   void webViewDidFinishLoad(kit::WebView&) override;
+  void webViewStoppedUnanswered(kit::WebView&) override;
   void didFailLoadWithError(kit::WebView&, const kit::Error& error) override;
 
   // Closes the page (the Cancel button).

@@ -21,6 +21,8 @@
 #include "kit/CookieStore.h"
 #include "kit/Files.h"
 #include "kit/Image.h"
+#include "kit/Settings.h"
+#include "kit/Timer.h"
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/qt/ui/WidgetInput.h"
 #include "kit/ui/Internal.h"
@@ -29,7 +31,9 @@
 #include "kit/ui/WebView.h"
 #include "speech/engine/LoopbackPeer.h"
 #include "support/PageLoad.h"
+#include "support/InstalledTestClock.h"
 #include "support/PageScript.h"
+#include "support/PastDoubleClick.h"
 #include "support/RecipeStandin.h"
 #include "support/RecordingListener.h"
 #include "support/Spin.h"
@@ -49,10 +53,11 @@ class Recorder : public kit::WebViewDelegate {
   void webViewDidStartLoad(kit::WebView&) override { ++started; }
   void webViewDidFinishLoad(kit::WebView&) override { ++finished; }
   void didFailLoadWithError(kit::WebView&, const kit::Error&) override { ++failed; }
+  void webViewStoppedUnanswered(kit::WebView&) override { ++stoppedUnanswered; }
 
   std::vector<std::string> asked;
   std::string refuse;
-  int started = 0, finished = 0, failed = 0;
+  int started = 0, finished = 0, failed = 0, stoppedUnanswered = 0;
 
  private:
   kit::LifeGuard guard_;
@@ -445,6 +450,68 @@ TEST_F(WebViewTest, AWaitForAPageEndsWithItsLoad) {
   EXPECT_FALSE(failed);
   EXPECT_NE(std::string(failed.message()).find(refused + " failed to load: network"), std::string::npos)
       << failed.message();
+}
+
+// A page whose service takes the connection and never answers is stopped at the load's bound, on
+// either clock: the notice says so with "重试" in the page's place, the load ends as unanswered (no
+// failure to the delegate, which hears the stop), and nothing is left armed. "重试" loads the page
+// again, which now answers.
+TEST_F(WebViewTest, APageThatNeverAnswersIsStoppedAtItsBoundAndLoadsAgainOnRetry) {
+  struct Case {
+    const char* name;
+    bool testClock;  // stepped past the bound; else the bound set to a second and waited for
+  };
+  const auto& recipe = standin_->service().data().recipes[0];
+  window().addSubview(web_);
+  for (const Case c : {Case{"a stepped clock", true}, Case{"the system's clock", false}}) {
+    SCOPED_TRACE(c.name);
+    std::optional<testsupport::InstalledTestClock> clock;
+    if (c.testClock)
+      clock.emplace();
+    else
+      kit::Settings::setOverride("web.page_load_seconds", "1");
+    recorder_.started = recorder_.failed = recorder_.stoppedUnanswered = 0;
+    standin_->misbehaviour().add({.fault = standins::Fault::Hang, .match = recipe.id + ".html", .times = 1});
+    const std::size_t asked = standin_->requests().withPathEnding(recipe.id + ".html").size();
+    web_->loadRequest(page(recipe.id));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          return recorder_.started == 1 && standin_->requests().withPathEnding(recipe.id + ".html").size() == asked + 1;
+        },
+        kPageWait))
+        << "the service took the request";
+    if (clock) {
+      const std::chrono::seconds bound(kit::Settings::positiveInteger("web.page_load_seconds"));
+      clock->advance(bound - std::chrono::seconds(1));
+      kit::processEvents();
+      EXPECT_TRUE(web_->isLoading()) << "a second before the bound the page still loads";
+      EXPECT_FALSE(web_->showsUnansweredNotice());
+      clock->advance(std::chrono::seconds(1));
+    }
+    ASSERT_TRUE(spinUntil([&] { return web_->showsUnansweredNotice(); }, kPageWait));
+    EXPECT_FALSE(web_->isLoading());
+    EXPECT_EQ(recorder_.stoppedUnanswered, 1);
+    EXPECT_EQ(recorder_.failed, 0) << "the page stays open for the retry";
+    ASSERT_TRUE(web_->lastLoadOutcome().has_value());
+    ASSERT_FALSE(*web_->lastLoadOutcome());
+    EXPECT_EQ(web_->lastLoadOutcome()->error().code, kit::kUnansweredLoadCode);
+    EXPECT_NE(uitest::findLabel(*web_, kit::WebView::kUnansweredNotice), nullptr);
+    EXPECT_TRUE(kit::runningTimers().empty()) << "nothing waits while the notice shows";
+    // The next paint puts the notice in the page's place, where a click reaches its button.
+    ASSERT_TRUE(spinUntil([&] { return !web_->showsNativePage(); }));
+
+    kit::Settings::clearOverride("web.page_load_seconds");
+    kit::Button* retry = uitest::findButton(*web_, kit::WebView::kRetryTitle);
+    ASSERT_NE(retry, nullptr);
+    ASSERT_TRUE(testsupport::pastDoubleClick());
+    ASSERT_TRUE(kit::simulate::tap(*retry));
+    ASSERT_TRUE(spinUntil([&] { return recorder_.started == 2; }, kPageWait)) << "重试 loads the page again";
+    ASSERT_TRUE(testsupport::pageLoaded([&] { return web_.get(); }));
+    EXPECT_EQ(web_->title(), recipe.name);
+    EXPECT_FALSE(web_->showsUnansweredNotice());
+    EXPECT_EQ(recorder_.started, 2);
+    EXPECT_EQ(standin_->requests().withPathEnding(recipe.id + ".html").size(), asked + 2);
+  }
 }
 
 // Cookies a page sets are seen by the app and can all be cleared.

@@ -16,12 +16,14 @@
 #include "kit/UrlSchemes.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
+#include "kit/Timer.h"
 #include "kit/ui/Simulate.h"
 #include "partners/sina/SinaTestSupport.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/PageScript.h"
+#include "support/PastDoubleClick.h"
 
 namespace {
 
@@ -155,6 +157,38 @@ TEST_F(SinaWeiboTest, ALogInPageThatDoesNotLoadFailsTheLogInWithItsReason) {
   EXPECT_FALSE(recorder_.error->localizedDescription.empty());
   ASSERT_TRUE(spinUntil([&] { return seen(dialog()) == nullptr; })) << "the dialog hides";
   EXPECT_FALSE(client_->isLoggedIn());
+}
+
+// The open platform takes the page's request and never answers: at the load's bound the dialog
+// stays, its indicator stopped, and the page says so with "重试" in its place; the log-in has not
+// ended. "重试" loads the page again.
+TEST_F(SinaWeiboTest, ALogInPageThatNeverAnswersSaysSoAndLoadsAgainOnRetry) {
+  standin_->misbehaviour().add({.fault = standins::Fault::Hang, .match = "/2/oauth2/authorize", .times = 1});
+  const auto asked = [&] { return standin_->requests().withPathEnding("/2/oauth2/authorize").size(); };
+  kit::Settings::setOverride("sina.multitasking", "false");
+  client_->logIn();
+  SinaWeiboAuthorizeView* shown = dialog();
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(spinUntil([&] { return shown->webView().isLoading() && seen(asked()) == 1u; }, kPageWait));
+
+  clock_.advance(std::chrono::seconds(kit::Settings::positiveInteger("web.page_load_seconds")));
+  ASSERT_TRUE(spinUntil([&] { return shown->webView().showsUnansweredNotice(); }));
+  EXPECT_EQ(dialog(), shown);
+  EXPECT_FALSE(shown->indicatorView().isAnimating());
+  EXPECT_TRUE(recorder_.events.empty()) << "the log-in waits for the retry or the close button";
+  EXPECT_NE(uitest::findLabel(*shown, kit::WebView::kUnansweredNotice), nullptr);
+  EXPECT_TRUE(kit::runningTimers().empty()) << "nothing waits while the notice shows";
+
+  kit::Button* retry = uitest::findButton(*shown, kit::WebView::kRetryTitle);
+  ASSERT_NE(retry, nullptr);
+  ASSERT_TRUE(testsupport::pastDoubleClick());
+  ASSERT_TRUE(kit::simulate::tap(*retry));
+  ASSERT_TRUE(
+      spinUntil([&] { return shown->webView().title() == "授权" && !shown->webView().isLoading(); }, kPageWait));
+  EXPECT_EQ(asked(), 2u);
+  EXPECT_FALSE(shown->indicatorView().isAnimating());
+  ASSERT_TRUE(kit::simulate::tap(shown->closeButton()));
+  EXPECT_EQ(recorder_.events, std::vector<std::string>{"cancel"});
 }
 
 TEST_F(SinaWeiboTest, RedirectsAreRefusedAndOnlyCodesOrErrorsEndTheDialog) {
