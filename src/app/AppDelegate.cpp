@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -45,6 +46,7 @@
 #include "store/DiskCache.h"
 #include "store/KeywordDataBase.h"
 #include "store/ShopRecordDao.h"
+#include "store/StoreWriteLock.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
 #include "ui/PictureDownload.h"
@@ -59,6 +61,8 @@ constexpr const char* kShowGuideKey = "showGuideView";
 std::string settingsFileFix() { return store::fileFixOrCheck(kit::UserDefaults::standard().file()); }
 
 constexpr double kRootCornerRadius = 4.0;
+// How long the stores' queued changes may take to end once the window closed.
+constexpr std::chrono::milliseconds kEndingBound{1500};
 
 // The process ends at once, as the platform's exit does; the defaults are written first so that
 // the launch's settings are not lost.
@@ -402,7 +406,16 @@ void AppDelegate::willEnterForeground(kit::Application&) {
   kit::NotificationCenter::defaultCenter().post(kForegroundNotification);
 }
 
-void AppDelegate::willTerminate(kit::Application&) { Reporting::sharedInstance().reportStartInfo(); }
+// Long work of the stores (a clear, a start-up pass) stops at a step the next launch goes on from, so
+// that a closed window ends the process within a second or two, however many entries are kept.
+void AppDelegate::willTerminate(kit::Application&) {
+  Reporting::sharedInstance().reportStartInfo();
+  store::endLongWork(kEndingBound);
+  if (laterPassWork_.joinable()) laterPassWork_.join();
+  // A pass cut short is not done: the screens waiting for it read nothing more as the process ends
+  // (a read of thousands, started now, would still run as the process takes its statics down).
+  laterPassesUnderWay_.clear();
+}
 
 bool AppDelegate::openUrl(kit::Application&, const std::string& url, const std::string&) {
   // The QQ Connect call-back that ends in "?#" carries nothing to handle: it is answered at once.

@@ -79,6 +79,13 @@ std::optional<int> handOverOrTakeTheHome(const std::string& url) {
       return 0;
     }
     const bool untried = handOverUntried(handed.error());
+    // A copy that ends as it is asked closes without an answer: the launch waits for the home it
+    // leaves, within the same wait.
+    const bool unanswered = handed.error().code == kit::ErrorCode::Timeout;
+    if (unanswered && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
+    }
     if (handed.error().code != kit::ErrorCode::NotFound && !untried) {
       std::fprintf(stderr, "lumora: %s\n", handed.error().message.c_str());
       return 1;

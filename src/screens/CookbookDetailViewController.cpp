@@ -132,6 +132,11 @@ void CookbookDetailViewController::viewDidLoad() {
   center.addObserver(lifeGuard(), kListChangeFromList, [this](const kit::Notification& n) { listChangeFromList(n); });
   // The favourites screen deletes favourites too; a detail screen further down a stack follows it.
   center.addObserver(lifeGuard(), kMyCollectChange, [this](const kit::Notification&) { refreshFavoriteButton(); });
+  // A clear asked for on another screen: the dock cannot tell until it is done.
+  center.addObserver(lifeGuard(), store::kSettlingBegan, [this](const kit::Notification&) {
+    refreshFavoriteButton();
+    refreshAddButton();
+  });
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
   Reporting::sharedInstance().pushEvent(kEventShown, "");
 
@@ -217,13 +222,14 @@ void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
 
 // The press is made through the store's queue (store/StoreWriteLock.h): at once when the store is
 // free, else after the pass or the clear that holds it, the button dimmed with a word meanwhile, so
-// that the window never waits for the store. When the store cannot take the change, the button
-// shows what the store holds and one alert says that nothing was saved.
+// that the window never waits for the store. It means what the button showed (已收藏 removes, 收藏
+// adds), whatever the store holds by then. When the store cannot take the change, the button shows
+// what the store holds and one alert says that nothing was saved.
 void CookbookDetailViewController::toggleFavorite() {
   const auto known =
       storeSays(CookItemArchive::kFavoriteFolder, [&] { return CookDataBase::collected(cookItem_.cbId); });
   if (!known) return refreshFavoriteButton();
-  const bool wasFavourite = *known;
+  const bool wasFavourite = shownHeld_[kFavoriteTag];
   const bool atOnce = store::changeWhenFree(
       CookItemArchive::kFavoriteFolder, lifeGuard(),
       [item = cookItem_, wasFavourite] { return favourites::makeFavourite(item, !wasFavourite); },
@@ -239,7 +245,7 @@ void CookbookDetailViewController::favouriteChanged(bool wasFavourite, bool made
     return;
   }
   toast(view(), wasFavourite ? "cancel_collect_tips.png" : "collect_tips.png");
-  favoriteButton_->setImage(dockPicture(wasFavourite ? "favorite" : "favorite_done"));
+  showHeld(*favoriteButton_, !wasFavourite);
   // The recipe named, so that the favourites screen changes its one row instead of reading them all.
   kit::NotificationCenter::defaultCenter().post(
       kMyCollectChange, {}, {{kChangedFavouriteKey, cookItem_.cbId}, {kFavouriteAddedKey, !wasFavourite}});
@@ -249,7 +255,7 @@ void CookbookDetailViewController::handleAddButtonEvents() {
   // The store writes or removes the row and the archive together, or neither.
   const auto known = storeSays(CookItemArchive::kListFolder, [&] { return CookbookDBTools::listed(cookItem_); });
   if (!known) return refreshAddButton();
-  const bool wasListed = *known;
+  const bool wasListed = shownHeld_[kAddTag];
   const bool atOnce = store::changeWhenFree(
       CookItemArchive::kListFolder, lifeGuard(),
       [item = cookItem_, wasListed] { return CookbookDBTools::makeListed(item, !wasListed); },
@@ -265,7 +271,7 @@ void CookbookDetailViewController::listChanged(bool wasListed, bool made) {
     return;
   }
   toast(view(), wasListed ? "cancel_addtolist_tips.png" : "addtolist_tips.png");
-  addButton_->setImage(dockPicture(wasListed ? "add_to_list" : "add_to_list_done"));
+  showHeld(*addButton_, !wasListed);
   kit::NotificationCenter::defaultCenter().post(kListChangeFromDetail, cookItem_);
 }
 
@@ -303,49 +309,61 @@ kit::Image CookbookDetailViewController::dockPicture(const std::string& name) {
 
 // A store that cannot tell whether the recipe is in it offers neither press: the button is dimmed
 // and does not act until the store reads again.
-void CookbookDetailViewController::showDockState(kit::Button& button, std::optional<bool> held, const char* picture) {
-  button.setImage(dockPicture(std::string(picture) + (held.value_or(false) ? "_done" : "")));
+void CookbookDetailViewController::showDockState(kit::Button& button, std::optional<bool> held) {
+  showHeld(button, held.value_or(false));
   button.setEnabled(held.has_value());
   button.setAlpha(held ? 1.0 : kUnknownStateAlpha);
 }
 
+void CookbookDetailViewController::showHeld(kit::Button& button, bool held) {
+  const std::string picture = button.tag() == kFavoriteTag ? "favorite" : "add_to_list";
+  button.setImage(dockPicture(picture + (held ? "_done" : "")));
+  shownHeld_[button.tag()] = held;
+}
+
 // While the store's start-up pass is under way (its table being made again, removals a kill cut
-// short being finished) its rows say nothing yet of the recipe: the store cannot tell yet.
+// short being finished) its rows say nothing yet of the recipe, and while a clear is queued or under
+// way they are about to change: the store cannot tell yet.
 std::optional<bool> CookbookDetailViewController::storeSays(const char* folder,
                                                             const std::function<std::optional<bool>()>& read) {
-  if (laterStartUpPasses::underWay(folder)) return std::nullopt;
+  if (laterStartUpPasses::underWay(folder) || store::settling(folder)) return std::nullopt;
   return read();
 }
 
 void CookbookDetailViewController::refreshFavoriteButton() {
   if (!favoriteButton_ || waitingWords_.contains(kFavoriteTag)) return;
   const char* folder = CookItemArchive::kFavoriteFolder;
-  showDockState(*favoriteButton_, storeSays(folder, [&] { return CookDataBase::collected(cookItem_.cbId); }),
-                "favorite");
+  showDockState(*favoriteButton_, storeSays(folder, [&] { return CookDataBase::collected(cookItem_.cbId); }));
   whenPassDone(folder, [this] { refreshFavoriteButton(); });
 }
 
 void CookbookDetailViewController::refreshAddButton() {
   if (!addButton_ || waitingWords_.contains(kAddTag)) return;
   const char* folder = CookItemArchive::kListFolder;
-  showDockState(*addButton_, storeSays(folder, [&] { return CookbookDBTools::listed(cookItem_); }), "add_to_list");
+  showDockState(*addButton_, storeSays(folder, [&] { return CookbookDBTools::listed(cookItem_); }));
   whenPassDone(folder, [this] { refreshAddButton(); });
 }
 
-// Shows the button again once the store's pass is done; once, however often it was refreshed meanwhile.
+// Shows the button again once the store's pass is done and it has settled; once, however often it
+// was refreshed meanwhile.
 void CookbookDetailViewController::whenPassDone(const char* folder, std::function<void()> refresh) {
-  if (!laterStartUpPasses::underWay(folder) || !awaitedPasses_.insert(folder).second) return;
-  laterStartUpPasses::whenFinished(folder, lifeGuard(), [this, folder, refresh = std::move(refresh)] {
+  const bool passing = laterStartUpPasses::underWay(folder);
+  if ((!passing && !store::settling(folder)) || !awaitedPasses_.insert(folder).second) return;
+  auto again = [this, folder, refresh = std::move(refresh)] {
     awaitedPasses_.erase(folder);
     refresh();
-  });
+  };
+  if (passing)
+    laterStartUpPasses::whenFinished(folder, lifeGuard(), std::move(again));
+  else
+    store::whenSettled(folder, lifeGuard(), std::move(again));
 }
 
 void CookbookDetailViewController::listChangeFromList(const kit::Notification& note) {
   const auto items = note.userInfo.find("items");
   if (namesRecipe(note.object, cookItem_.cbId) ||
       (items != note.userInfo.end() && listNamesRecipe(items->second, cookItem_.cbId))) {
-    if (addButton_) addButton_->setImage(dockPicture("add_to_list"));
+    if (addButton_) showHeld(*addButton_, false);
   }
 }
 

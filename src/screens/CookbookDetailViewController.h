@@ -244,9 +244,11 @@ class CookbookDetailViewController : public kit::ViewController,
   void refreshFavoriteButton();
   void refreshAddButton();
   // `held`: whether the store holds the recipe, nullopt when it cannot tell.
-  static void showDockState(kit::Button& button, std::optional<bool> held, const char* picture);
+  void showDockState(kit::Button& button, std::optional<bool> held);
+  // The button's picture for a store that holds the recipe or not, kept as what the button shows.
+  void showHeld(kit::Button& button, bool held);
   // What the store of the records in Documents/folder holds of the recipe, as `read` says; nullopt
-  // while the store's start-up pass is under way, or when the store cannot tell.
+  // while the store's start-up pass or a clear of it is under way, or when the store cannot tell.
   static std::optional<bool> storeSays(const char* folder, const std::function<std::optional<bool>()>& read);
   void whenPassDone(const char* folder, std::function<void()> refresh);
   static constexpr double kUnknownStateAlpha = 0.4;
@@ -292,8 +294,11 @@ class CookbookDetailViewController : public kit::ViewController,
   std::shared_ptr<BlogQuickSendViewController> quickSend_;
   // The tablet's share popover; it holds the composer (inside a navigation controller).
   std::shared_ptr<kit::Popover> popoverController_;
-  // The stores whose start-up pass the dock waits for, to show their buttons again.
+  // The stores whose start-up pass or clear the dock waits for, to show their buttons again.
   std::set<std::string> awaitedPasses_;
+  // What each dock button (by tag) shows: whether the recipe is a favourite, or on the list. A press
+  // acts on it, whatever the store holds by then: a press on 已加入 removes, never adds.
+  std::map<int, bool> shownHeld_;
   // The word over each dock button (by tag) whose change waits for its store.
   std::map<int, std::shared_ptr<kit::Label>> waitingWords_;
   std::unique_ptr<RecipeShareSignIn> shareSignIn_;

@@ -142,6 +142,8 @@ void ListViewController::viewDidLoad() {
   // A launch whose pass over the list is still under way (a table made again, a clear a kill cut
   // short): the list is read once that is done.
   loading_ = true;
+  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), laterStartUpPasses::kStageChanged,
+                                                       [this](const kit::Notification&) { refreshTable(); });
   laterStartUpPasses::whenFinished(CookItemArchive::kListFolder, lifeGuard(), [this] { loadList(); });
 }
 
@@ -452,6 +454,8 @@ std::string ListViewController::unreadableText(bool storeUnread) const {
 std::string ListViewController::emptyRowText() const {
   const bool rebuilding = loading_ && laterStartUpPasses::rebuilding(CookItemArchive::kListFolder);
   if (rebuilding) return kRestoringText;
+  // A launch finishing a clear a kill cut short says so on the screen it empties.
+  if (loading_ && laterStartUpPasses::finishesRemovals(CookItemArchive::kListFolder)) return kClearingText;
   if (loading_ || clearing_) return "";
   return unreadable_ ? unreadableText_ : notPutBack_ ? kNotPutBackText : kEmptyText;
 }
@@ -636,17 +640,20 @@ void ListViewController::clearList() {
   showListControls();
   refreshTable();
   kit::ProgressPanel::showIn(&view(), false)->setLabelText(kClearingText);
-  kit::runInBackground<ClearResult>(
-      lifeGuard(),
-      [before](const kit::CancelFlag&) {
-        ClearResult result{CookbookDBTools::deleteAllCookItemFromListDB(), {}};
+  // In the store's queue, in the order the user asked: an add asked for before it is cleared with
+  // the rest, one asked for after it stays.
+  auto result = std::make_shared<ClearResult>();
+  store::changeInTurn(
+      CookItemArchive::kListFolder, lifeGuard(),
+      [before, result] {
+        result->cleared = CookbookDBTools::deleteAllCookItemFromListDB();
         auto& [items, ids] = *before;
-        result.before.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        result->before.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
         items.clear();
         ids.clear();
-        return result;
+        return result->cleared;
       },
-      [this](ClearResult result) { clearEnded(result.cleared, std::move(result.before)); });
+      [this, result](bool) { clearEnded(result->cleared, std::move(result->before)); });
 }
 
 void ListViewController::clearEnded(bool cleared, std::vector<CookItem> before) {

@@ -38,6 +38,7 @@ constexpr const char* kClearIdentifier = "clearCell";
 constexpr const char* kNoneIdentifier = "noneCell";
 constexpr const char* kUnreadableIdentifier = "unreadableCell";
 constexpr const char* kRestoringIdentifier = "restoringCell";
+constexpr const char* kClearingIdentifier = "clearingCell";
 constexpr const char* kNotPutBackIdentifier = "notPutBackCell";
 constexpr const char* kChefCookbookScreen = "ChefCookbookViewController";
 constexpr double kEmptyRowInset = 88;
@@ -106,6 +107,10 @@ void MyCollectViewController::viewDidLoad() {
   if (laterStartUpPasses::underWay(CookItemArchive::kFavoriteFolder)) {
     // A launch whose pass over the favourites is under way: they are read once that is done.
     waiting_ = true;
+    kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), laterStartUpPasses::kStageChanged,
+                                                         [this](const kit::Notification&) {
+                                                           if (waiting_) tableView_->reloadData();
+                                                         });
     laterStartUpPasses::whenFinished(CookItemArchive::kFavoriteFolder, lifeGuard(), [this] {
       waiting_ = false;
       MyCollectDidChange();
@@ -218,8 +223,11 @@ bool MyCollectViewController::recordsAway() {
   return CookItemArchive::recordsFolderAway(CookItemArchive::kFavoriteFolder);
 }
 
+// A launch's pass that makes the table again, or finishes a clear a kill cut short, says so in place
+// of the list.
 bool MyCollectViewController::restoring() const {
-  return waiting_ && laterStartUpPasses::rebuilding(CookItemArchive::kFavoriteFolder);
+  const char* folder = CookItemArchive::kFavoriteFolder;
+  return waiting_ && (laterStartUpPasses::rebuilding(folder) || laterStartUpPasses::finishesRemovals(folder));
 }
 
 void MyCollectViewController::MyCollectDidChange() {
@@ -282,6 +290,8 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController::cellForRow(kit::Tab
 }
 
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::restoringCell(kit::TableView& table, double fontSize) {
+  if (!laterStartUpPasses::rebuilding(CookItemArchive::kFavoriteFolder))
+    return noticeCell(table, kClearingIdentifier, kClearingText, fontSize);
   return noticeCell(table, kRestoringIdentifier, kRestoringText, fontSize);
 }
 
@@ -506,8 +516,10 @@ void MyCollectViewController::clearAll() {
   removeRightButton();
   tableView_->reloadData();
   kit::ProgressPanel::showIn(&view(), false)->setLabelText(kClearingText);
-  kit::runInBackground<bool>(
-      lifeGuard(), [](const kit::CancelFlag&) { return favourites::removeAll(); },
+  // In the store's queue, in the order the user asked: a favourite added before it is cleared with
+  // the rest, one added after it stays.
+  store::changeInTurn(
+      CookItemArchive::kFavoriteFolder, lifeGuard(), [] { return favourites::removeAll(); },
       [this](bool cleared) { clearEnded(cleared); });
 }
 

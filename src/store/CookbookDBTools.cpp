@@ -182,10 +182,24 @@ kit::Result<bool> isListed(const std::string& id) {
   return hasCook(**db, id);
 }
 
+// The ids that have a row, read alone: a pass reads them again for each batch, under the store's
+// lock, and a whole entry each for thousands would make every batch, and so a closed window's end,
+// wait seconds.
+std::optional<std::vector<std::string>> idsWithRow() {
+  auto db = store::openDatabase(CookbookDBTools::dbPath());
+  if (!db) return std::nullopt;
+  return store::valueOf(store::attempt(kCookbookFile, [&]() -> kit::Result<std::vector<std::string>> {
+    SQLite::Statement query(*db, "SELECT DISTINCT cookid FROM cook WHERE cookid <> ''");
+    std::vector<std::string> ids;
+    while (query.executeStep()) ids.push_back(query.getColumn(0).getString());
+    return ids;
+  }));
+}
+
 const rowsAndRecords::Rows& listRows() {
   static const rowsAndRecords::Rows rows{
       CookItemArchive::kListFolder,
-      [] { return CookbookDBTools::listedCookbookIDs(); },
+      idsWithRow,
       [](const std::vector<CookItem>& items) {
         return store::succeeded(runForEach(kAddRow, items, [](SQLite::Statement& insert, const CookItem& item) {
           insert.bind(1, item.cbId);

@@ -1,5 +1,8 @@
 #include "store/LaterStartUpPasses.h"
 
+#include "kit/EventLoop.h"
+#include "kit/NotificationCenter.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -17,6 +20,7 @@ struct Waiting {
 struct UnderWay {
   std::string store;
   bool rebuildsTable;
+  bool finishesRemovals = false;
 };
 
 std::vector<UnderWay> gUnderWay;
@@ -56,6 +60,23 @@ bool underWay(const char* store) { return find(store) != gUnderWay.end(); }
 bool rebuilding(const char* store) {
   const auto known = find(store);
   return known != gUnderWay.end() && known->rebuildsTable;
+}
+
+void finishingRemovals(const char* store) {
+  const auto known = find(store);
+  if (known == gUnderWay.end() || std::exchange(known->finishesRemovals, true)) return;
+  kit::NotificationCenter::defaultCenter().post(kStageChanged, std::string(store));
+}
+
+bool finishesRemovals(const char* store) {
+  const auto known = find(store);
+  return known != gUnderWay.end() && known->finishesRemovals;
+}
+
+void tellFinishingRemovals(const char* store) {
+  // A program without screens (a tool opening the stores) has no one to tell.
+  if (!kit::hasEventLoop()) return;
+  kit::runOnMain([name = std::string(store)] { finishingRemovals(name.c_str()); });
 }
 
 void whenFinished(const char* store, const kit::LifeGuard& owner, std::function<void()> fn) {

@@ -32,6 +32,14 @@ bool underWay();
 bool underWay(const char* store);
 // The store's pass makes its table again (the store is being put back).
 bool rebuilding(const char* store);
+// The store's pass finishes removals a kill cut short (a clear's, most often): its screens say that
+// the store is being cleared, and hear of it through kStageChanged (object: the store). Main thread
+// only; nothing for a store whose pass is not under way.
+inline constexpr const char* kStageChanged = "LaterStartUpPassStageChanged";
+void finishingRemovals(const char* store);
+bool finishesRemovals(const char* store);
+// From the pass's worker: finishingRemovals on the main thread.
+void tellFinishingRemovals(const char* store);
 // Runs `fn` at once when the store's pass is not under way, else once it has finished (unless
 // `owner` is gone).
 void whenFinished(const char* store, const kit::LifeGuard& owner, std::function<void()> fn);

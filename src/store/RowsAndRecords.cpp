@@ -3,6 +3,7 @@
 #include "kit/Log.h"
 #include "store/ClearMark.h"
 #include "store/CookItemArchive.h"
+#include "store/LaterStartUpPasses.h"
 #include "store/PassSteps.h"
 #include "store/RemovedEntries.h"
 #include "store/StoreWriteLock.h"
@@ -74,6 +75,7 @@ Progress markClearBatch(const Rows& rows, bool tableMadeNow) {
     return Progress::Stopped;
   }
   if (!*cleared) return Progress::Done;
+  laterStartUpPasses::tellFinishingRemovals(rows.folder);
   const std::vector<std::string> batch = batchOf(**cleared, 0);
   passSteps::reached(passSteps::Step::ClearRead, rows.folder);
   bool allMarked = true;
@@ -105,6 +107,8 @@ Progress markClearBatch(const Rows& rows, bool tableMadeNow) {
 bool markClearCutShort(const Rows& rows, bool tableMadeNow) {
   clearMark::removeUnfinishedWrites(rows.folder);
   for (;;) {
+    // The process ends: the clear's mark names what is left, for the next launch.
+    if (store::stopAsked()) return false;
     const Progress progress = markClearBatch(rows, tableMadeNow);
     if (progress != Progress::More) return progress == Progress::Done;
   }
@@ -122,11 +126,11 @@ void forgetRemovalsOfRecordsAway(const Rows& rows, const std::vector<std::string
 
 // One batch of finishMarkedRemovals, under the store's lock: each mark and its record looked for
 // again, so that a removal the user finished meanwhile, or a recipe added again, is seen as it is.
-void finishMarkedBatch(const Rows& rows, const std::vector<std::string>& marks) {
+std::size_t finishMarkedBatch(const Rows& rows, const std::vector<std::string>& marks) {
   store::StoreWriteLock lock(rows.folder);
   // Without the rows, a long id's mark cannot be told from another's: the next launch finishes it.
   const auto listed = rows.ids();
-  if (!listed) return;
+  if (!listed) return 0;
   std::vector<std::string> rowsToGo, marksToGo, marksAfterRows;
   for (const std::string& mark : marks) {
     const auto id = CookItemArchive::idOfRemovalMark(mark, *listed);
@@ -146,19 +150,26 @@ void finishMarkedBatch(const Rows& rows, const std::vector<std::string>& marks) 
     forgetRemovalsOfRecordsAway(rows, rowsToGo);
     marksToGo.insert(marksToGo.end(), marksAfterRows.begin(), marksAfterRows.end());
   }
-  for (const std::string& mark : marksToGo) {
-    if (CookItemArchive::removeMarkNamed(rows.folder, mark)) {
-      kit::log(kit::LogLevel::Info, "finished the removal of %s/%s", rows.folder, mark.c_str());
-    }
-  }
+  std::size_t finished = 0;
+  for (const std::string& mark : marksToGo) finished += CookItemArchive::removeMarkNamed(rows.folder, mark) ? 1 : 0;
+  return finished;
 }
 
 // A mark whose record is there again was left by a removal that a later add of the same recipe
 // overtook: the row is the add's, so only the marked file goes. The ids of the removals finished
 // here leave the removals of records away before their marks go, so that a kill between the two
 // leaves a mark that finishes them again.
+// One log line for them all: a clear cut short leaves a mark on each of its entries.
 void finishMarkedRemovals(const Rows& rows, const std::vector<std::string>& marks) {
-  for (std::size_t at = 0; at < marks.size(); at += store::kPassBatch) finishMarkedBatch(rows, batchOf(marks, at));
+  std::size_t finished = 0;
+  for (std::size_t at = 0; at < marks.size() && !store::stopAsked(); at += store::kPassBatch)
+    finished += finishMarkedBatch(rows, batchOf(marks, at));
+  if (finished == 0) return;
+  if (finished == 1 && marks.size() == 1) {
+    kit::log(kit::LogLevel::Info, "finished the removal of %s/%s", rows.folder, marks.front().c_str());
+  } else {
+    kit::log(kit::LogLevel::Info, "finished the removals of %zu entries of %s", finished, rows.folder);
+  }
 }
 
 // One batch of finishRemovalsOfRecordsAway, under the store's lock: the removals and the rows read
@@ -209,7 +220,7 @@ bool finishRemovalsOfRecordsAway(const Rows& rows) {
     return false;
   }
   for (std::size_t at = 0; at < removed->size(); at += store::kPassBatch) {
-    if (!finishRemovalsAwayBatch(rows, batchOf(*removed, at))) return false;
+    if (store::stopAsked() || !finishRemovalsAwayBatch(rows, batchOf(*removed, at))) return false;
   }
   return true;
 }
@@ -245,6 +256,8 @@ std::vector<std::string> markEach(const Rows& rows, const std::vector<std::strin
                                   std::vector<std::string>& marked) {
   std::vector<std::string> markedOrGone;
   for (const std::string& id : ids) {
+    // The process ends: what is marked stays marked, and the clear's mark names every entry.
+    if (ids.size() > 1 && store::stopAsked()) break;
     const auto mark = CookItemArchive::markForRemoval(rows.folder, id);
     if (!mark) {
       // Removing the row alone would let a launch take the record back in once it reads again.
@@ -286,6 +299,8 @@ bool removeMarkedEntries(const Rows& rows, const std::vector<std::string>& ids,
     return false;
   }
   for (const std::string& id : marked) {
+    // The process ends: the marks left are finished by the next launch.
+    if (marked.size() > 1 && store::stopAsked()) break;
     if (CookItemArchive::removeMarked(rows.folder, id)) madeStep(RemovalStep::MarkedRecordRemoved);
   }
   return true;
@@ -295,15 +310,18 @@ bool removeMarkedEntries(const Rows& rows, const std::vector<std::string>& ids,
 
 bool finishAtStartUp(const Rows& rows, bool tableMadeNow) {
   const bool clearMarked = markClearCutShort(rows, tableMadeNow);
+  if (store::stopAsked()) return false;
   const auto marks = CookItemArchive::removalMarks(rows.folder);
   if (!marks) {
     // Nothing is removed or taken back: the first launch that can list the folder does it.
     kit::log(kit::LogLevel::Warning, "records in %s not looked at: %s", rows.folder, marks.error().describe().c_str());
     return false;
   }
+  if (!marks->empty()) laterStartUpPasses::tellFinishingRemovals(rows.folder);
   finishMarkedRemovals(rows, *marks);
   const bool removalsKnown = finishRemovalsOfRecordsAway(rows);
-  CookItemArchive::removeUnfinishedWrites(rows.folder);
+  // Left for the next launch when the process ends: it looks at every record.
+  if (!store::stopAsked()) CookItemArchive::removeUnfinishedWrites(rows.folder);
   // A clear not yet marked for each entry, or a removal not read, would have its records taken
   // back in.
   return clearMarked && removalsKnown;
@@ -346,7 +364,7 @@ void takeBackRecordsWithoutRow(const Rows& rows) {
   }
   // The oldest first, so that the newest comes first among those taken back.
   std::reverse(names->begin(), names->end());
-  for (std::size_t at = 0; at < names->size(); at += store::kPassBatch) {
+  for (std::size_t at = 0; at < names->size() && !store::stopAsked(); at += store::kPassBatch) {
     if (takeBackBatch(rows, batchOf(*names, at)) == Progress::Stopped) return;
   }
 }
@@ -387,6 +405,11 @@ bool removeAll(const Rows& rows) {
   }
   std::vector<std::string> marked;
   const auto ids = markEach(rows, *listed, marked);
+  if (store::stopAsked()) {
+    // Cut short as a kill would: the clear's mark stays, and the next launch finishes it.
+    kit::log(kit::LogLevel::Info, "the clear of %s is left for the next launch to finish", rows.folder);
+    return false;
+  }
   const bool named = nameRemovalsWithoutRecord(rows, withoutMark(ids, marked));
   if (!named) unmarkEach(rows, marked);
   // Each entry now carries its own mark (or none is removed), which a kill leaves for the next

@@ -14,6 +14,7 @@
 // The lock is the process's: one copy of the app runs per home (kit/HomeLock.h). It may be taken
 // again by the thread that holds it.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -49,5 +50,28 @@ int writersWaiting(const char* folder);
 // refused, unless `owner` is gone by then; the change is made all the same.
 bool changeWhenFree(const char* folder, const kit::LifeGuard& owner, std::function<bool()> change,
                     std::function<void(bool made)> done);
+
+// The user's change that takes long (a clear), asked for on the main thread: always made on a
+// worker, in the same queue as changeWhenFree's and in the order asked, so that a change asked for
+// before it is made before it and one asked for after it after it. From now until `done` has been
+// called (or would have been, `owner` gone) the store is settling: a screen showing one of its
+// entries cannot tell what it holds.
+void changeInTurn(const char* folder, const kit::LifeGuard& owner, std::function<bool()> change,
+                  std::function<void(bool made)> done);
+// Posted on the main thread when a store begins to settle (object: its records' folder).
+inline constexpr const char* kSettlingBegan = "StoreSettlingBegan";
+// Whether a change asked for through changeInTurn is queued or under way. Main thread only.
+bool settling(const char* folder);
+// Runs `fn` at once when the store is not settling, else on the main thread once it has settled
+// (unless `owner` is gone).
+void whenSettled(const char* folder, const kit::LifeGuard& owner, std::function<void()> fn);
+
+// The process ends: long work (a clear, a start-up pass) stops at its next step that a launch
+// resumes from (stopAsked), the changes still queued are made (a clear only marked), and this
+// waits, at most `bound`, for the queues' workers to end. Once asked, for the process's life.
+void endLongWork(std::chrono::milliseconds bound);
+// Whether the process ends: a long piece of work stops at its next step (its marks left for the
+// next launch to finish).
+bool stopAsked();
 
 }  // namespace store

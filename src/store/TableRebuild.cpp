@@ -67,6 +67,8 @@ bool fill(const Table& table) {
     }
   }
   for (std::size_t from = 0; from < names->size(); from += kBatch) {
+    // The process ends: the table stays marked, and the next launch goes on from the rows made.
+    if (store::stopAsked()) return false;
     const std::size_t to = std::min(names->size(), from + kBatch);
     if (!fillBatch(table, {names->begin() + static_cast<std::ptrdiff_t>(from),
                            names->begin() + static_cast<std::ptrdiff_t>(to)})) {

@@ -38,6 +38,8 @@
 #include "store/Favourites.h"
 #include "store/LaterStartUpPasses.h"
 #include "store/RowsAndRecords.h"
+#include "screens/ListViewController.h"
+#include "ui/MyBarButtonItem.h"
 #include "kit/Files.h"
 #include "kit/ui/AlertView.h"
 #include "support/ColourContrast.h"
@@ -420,8 +422,12 @@ struct ClearStop {
 };
 ClearStop* gClearStop = nullptr;
 
+// Where the clear stops: once it has marked its first entry (every row still there), or once it has
+// removed its first marked record (every row gone).
+rowsAndRecords::RemovalStep gClearStopsAt = rowsAndRecords::RemovalStep::EntryMarked;
+
 void stopAtFirstMark(rowsAndRecords::RemovalStep step) {
-  if (step != rowsAndRecords::RemovalStep::EntryMarked) return;
+  if (step != gClearStopsAt) return;
   std::unique_lock held(gClearStop->mutex);
   if (gClearStop->reached) return;
   gClearStop->reached = true;
@@ -505,6 +511,61 @@ TEST_F(CookbookDetailViewControllerTest, APressDuringALongClearWaitsForItWithout
   EXPECT_EQ(changes.count, 1);
   EXPECT_EQ(CookbookDBTools::listedCookbookIDs(), std::optional(std::vector<std::string>{item.cbId}));
   EXPECT_TRUE(CookItemArchive::restoreCookItemFromListWithCookID(item.cbId).has_value());
+}
+
+// 已加入 on a card opened before the user's 清空 of a big list, pressed once the clear has taken
+// every row and goes on removing the records: the press never puts the recipe back. The dock cannot
+// tell while the clear is under way (dimmed, no press), then shows 加入清单, and the recipe is gone
+// from the store and from the 购物单 screen alike.
+TEST_F(CookbookDetailViewControllerTest, ADockOpenedBeforeAClearNeverPutsItsRecipeBack) {
+  constexpr int kEntries = 20000;
+  fillList(kEntries);
+  const CookItem item = recipe(recipeWithSteps(3));
+  ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(item));
+  Detail& detail = openDetail(item);
+  ASSERT_EQ(pictureName(detail.addButton()), "add_to_list_done.png");
+
+  auto list = std::make_shared<ListViewController>();
+  nav().pushViewController(list, false);
+  // The list reads thousands of records first, which a loaded machine may take long over.
+  ASSERT_TRUE(spinUntil([&] { return seen(list->items().size()) == std::size_t{kEntries + 1}; }, 2 * kit::kWaitBound));
+  ClearStop stop;
+  gClearStop = &stop;
+  gClearStopsAt = rowsAndRecords::RemovalStep::MarkedRecordRemoved;
+  rowsAndRecords::observeRemovalSteps(stopAtFirstMark);
+  kit::AlertView::queueAnswer(1);  // "确定"
+  auto* clearItem = dynamic_cast<MyBarButtonItem*>(list->navigationItem().rightBarButtonItem());
+  ASSERT_NE(clearItem, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*clearItem->button()));
+  EXPECT_TRUE(spinUntil([&] {
+    std::lock_guard held(stop.mutex);
+    return holds(stop.reached || stop.timedOut) << "reached " << stop.reached;
+  }));
+  nav().popViewController(false);
+  kit::processEvents();
+
+  (void)kit::simulate::tap(detail.addButton());  // pressed as it shows, dimmed or not
+  {
+    std::lock_guard held(stop.mutex);
+    stop.released = true;
+  }
+  stop.changed.notify_all();
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        return holds(!list->clearing() && detail.addButton().isEnabled())
+               << "clearing " << list->clearing() << ", the dock's button enabled " << detail.addButton().isEnabled()
+               << ", waiting word " << (uitest::findLabel(detail.view(), Detail::kChangeWaitingText) != nullptr);
+      },
+      2 * kit::kWaitBound));  // the rest of a clear of thousands, which a loaded machine may take long over
+  rowsAndRecords::observeRemovalSteps(nullptr);
+  gClearStop = nullptr;
+  gClearStopsAt = rowsAndRecords::RemovalStep::EntryMarked;
+  EXPECT_FALSE(stop.timedOut);
+  EXPECT_EQ(uitest::findLabel(detail.view(), Detail::kChangeWaitingText), nullptr);
+  EXPECT_EQ(pictureName(detail.addButton()), "add_to_list.png");
+  EXPECT_EQ(CookbookDBTools::listedCookbookIDs(), std::optional(std::vector<std::string>{}));
+  EXPECT_FALSE(CookItemArchive::restoreCookItemFromListWithCookID(item.cbId).has_value());
+  EXPECT_TRUE(list->items().empty());
 }
 
 // Pictures downloaded for the screen are gone from tmp/ once read, and so is one that arrives as the
@@ -611,8 +672,9 @@ TEST_F(CookbookDetailViewControllerTest, ShoppingListDeletionsResetTheAddButton)
       {{}, {{"items", std::vector<CookItem>{other}}}, false},
   };
   for (const Case& c : cases) {
-    if (CookbookDBTools::checkIfInListDB(item)) {
-      ASSERT_TRUE(CookbookDBTools::deleteCookItemFromListDB(item));
+    // A press means what the button shows: 已加入 takes the recipe out first.
+    if (pictureName(detail.addButton()) == "add_to_list_done.png") {
+      ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
     }
     ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
     ASSERT_EQ(pictureName(detail.addButton()), "add_to_list_done.png");

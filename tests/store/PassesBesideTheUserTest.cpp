@@ -16,6 +16,7 @@
 #include "kit/Files.h"
 #include "kit/Paths.h"
 #include "support/SampleRecipe.h"
+#include "support/Spin.h"
 #include "support/TempHome.h"
 
 #include <SQLiteCpp/Database.h>
@@ -227,6 +228,80 @@ TEST_F(PassesBesideTheUser, aChangeMadeWhileAPassDecidesIsNeitherLostNorUndone) 
         }
         ASSERT_TRUE(kit::files::remove(store.file()));
       }
+    }
+  }
+}
+
+// The pass's lock held at a step until the test lets it go, for changes of the user's to queue
+// behind.
+struct PassHold {
+  const char* folder = nullptr;
+  passSteps::Step step{};
+  std::atomic<bool> reached{false};
+  std::atomic<bool> released{false};
+};
+PassHold* gHold = nullptr;
+
+void holdAtStep(passSteps::Step step, const char* folder) {
+  PassHold& hold = *gHold;
+  if (step != hold.step || std::string_view(folder) != hold.folder || hold.reached.exchange(true)) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!hold.released && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+}
+
+// An add and a clear pressed while a start-up pass holds the store, in either order: both wait in
+// the store's queue and are made in the order pressed. The add made before the clear does not
+// survive it, nor does the record the pass took back meanwhile; the add made after it stays.
+TEST_F(PassesBesideTheUser, anAddAndAClearQueuedBehindAPassAreMadeInTheOrderPressed) {
+  struct Order {
+    const char* name;
+    bool addFirst;
+  };
+  for (const Store& store : kStores) {
+    for (const Order order : {Order{"the add first", true}, Order{"the clear first", false}}) {
+      SCOPED_TRACE(std::string(store.name) + ", " + order.name);
+      ASSERT_NO_FATAL_FAILURE(addBoth(store));
+      ASSERT_NO_FATAL_FAILURE(loseRow(store, kOther));  // left for the pass to take back
+      PassHold hold;
+      hold.folder = store.folder;
+      hold.step = passSteps::Step::RecordsWithoutRowRead;
+      gHold = &hold;
+      passSteps::observe(holdAtStep);
+      auto later = store.openAtLaunch();
+      ASSERT_TRUE(later);
+      std::thread worker([&] { later.run(); });
+      ASSERT_TRUE(testsupport::spinUntil([&] { return hold.reached.load(); }));
+
+      kit::LifeGuard owner;
+      std::vector<std::string> told;
+      const auto add = [&] {
+        EXPECT_FALSE(store::changeWhenFree(
+            store.folder, owner, [&] { return store.add(recipe("n", "n")); },
+            [&](bool made) { told.push_back(made ? "add" : "add refused"); }))
+            << "made at once while the pass held the store";
+      };
+      const auto clear = [&] {
+        store::changeInTurn(
+            store.folder, owner, [&] { return store.clear(); },
+            [&](bool made) { told.push_back(made ? "clear" : "clear refused"); });
+      };
+      order.addFirst ? (add(), clear()) : (clear(), add());
+      EXPECT_TRUE(store::settling(store.folder));
+      hold.released = true;
+      worker.join();
+      passSteps::observe(nullptr);
+      ASSERT_TRUE(testsupport::spinUntil([&] { return told.size() == 2 && !store::settling(store.folder); }));
+      EXPECT_EQ(told,
+                (order.addFirst ? std::vector<std::string>{"add", "clear"} : std::vector<std::string>{"clear", "add"}));
+
+      EXPECT_EQ(rowsOf(store, "n"), order.addFirst ? 0 : 1) << "the entry added";
+      EXPECT_EQ(CookItemArchive::readRecord(store.folder, "n").has_value(), !order.addFirst);
+      for (const char* cleared : {kOther, kEntry}) {
+        EXPECT_EQ(rowsOf(store, cleared), 0) << cleared;
+        EXPECT_FALSE(CookItemArchive::readRecord(store.folder, cleared)) << cleared;
+      }
+      (void)kit::files::remove(kit::Paths::documents() / store.folder);
+      ASSERT_TRUE(kit::files::remove(store.file()));
     }
   }
 }

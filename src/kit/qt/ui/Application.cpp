@@ -261,6 +261,8 @@ void Application::enterForeground() {
 }
 
 void Application::terminate(int code) {
+  // An ending copy takes no more hand-overs: a launch meanwhile waits for the home it leaves.
+  stopUrlHandover();
   if (delegate_) delegate_->willTerminate(*this);
   NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
   runEndWork();
