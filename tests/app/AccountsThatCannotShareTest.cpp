@@ -103,7 +103,7 @@ const Case kCases[] = {
      },
      [] { ASSERT_TRUE(kit::files::move(keptAway().string() + ".away", keptAway())); },
      share::kAccountsCannotShareNowTitle,
-     "设置文件 lumora-defaults.json 无法读取，VANU微博、新浪微博暂时无法分享；设置文件恢复后无需重新绑定",
+     "设置文件 lumora-defaults.json 无法读取，VANU微博、新浪微博暂时无法分享：lumora-defaults.json（",
      {"qq", "sina", "vanu"}},
 };
 
@@ -115,7 +115,10 @@ class AccountsThatCannotShareTest : public AppTest, public testing::WithParamInt
     endTheGuideIfShown(*delegate);
     if (HasFatalFailure()) return nullptr;
     kit::processEvents();
-    if (!alertsTitled(app::AppDelegate::kSettingsNotSavedTitle).empty() && !tapAlertButton("确定")) return nullptr;
+    // An unreadable settings file is told at the launch, in front of the screen the user wants.
+    for (const char* title : {app::AppDelegate::kSettingsUnreadTitle, app::AppDelegate::kSettingsNotSavedTitle}) {
+      if (!alertsTitled(title).empty() && !tapAlertButton("确定")) return nullptr;
+    }
     return openShareSettings(*delegate);
   }
   static std::string keychainText() { return kit::files::readAll(testsupport::keychainFile()).value_or(""); }
@@ -139,7 +142,8 @@ TEST_P(AccountsThatCannotShareTest, ShowUnboundSaySoAndComeBackWithTheirFile) {
   ShareViewController* screen = openShareSettingsAsAUser();
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(spinUntil([&] { return seen(alertsTitled(c.title).size()) == 1; }));
-  EXPECT_EQ(alertsTitled(c.title)[0].message, c.message);
+  // A file that is there but cannot be read is named with its path and the fix after these words.
+  EXPECT_TRUE(alertsTitled(c.title)[0].message.starts_with(c.message)) << alertsTitled(c.title)[0].message;
   EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), "未绑定");
   EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "已绑定") << "its log-in is in the keychain";
   EXPECT_EQ(shownState(*screen, ShareViewController::kVanuRow), expired ? "已绑定" : "未绑定");

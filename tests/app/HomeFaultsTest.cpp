@@ -1439,6 +1439,18 @@ INSTANTIATE_TEST_SUITE_P(AccountFiles, AccountFilesFaultsTest, ::testing::Values
 // the keychain) could not store its account: it is refused before anything is sent (the stand-in
 // sees no log-in), the user is told which file, and the log-in saved before stays as it was (its id,
 // its password, its row), so that the community is bound again once the file reads, with no log-in.
+// A community log-in of the saved user: nothing when it logged in, or why it failed.
+std::optional<VanuQuickLogin::Failure> logInTheSavedUser() {
+  VanuQuickLogin login;
+  std::optional<VanuQuickLogin::Failure> failed;
+  bool succeeded = false;
+  login.onSuccess = [&](const std::string&) { succeeded = true; };
+  login.onFailure = [&](VanuQuickLogin::Failure why) { failed = why; };
+  login.login(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword);
+  EXPECT_TRUE(testsupport::spinUntil([&] { return succeeded || failed; })) << "the log-in never ended";
+  return failed;
+}
+
 class LogInWhileAccountsUnreadableTest : public AccountFilesFaultsTest {};
 
 TEST_P(LogInWhileAccountsUnreadableTest, KeepsTheLogInItCouldNotReplace) {
@@ -1457,14 +1469,7 @@ TEST_P(LogInWhileAccountsUnreadableTest, KeepsTheLogInItCouldNotReplace) {
     dismissOverlays();
     const std::size_t logInsBefore = standin().requests().withPathEnding("login_md5.php").size();
     kit::AlertView::clearShownLog();
-    VanuQuickLogin login;
-    std::optional<VanuQuickLogin::Failure> failed;
-    bool succeeded = false;
-    login.onSuccess = [&](const std::string&) { succeeded = true; };
-    login.onFailure = [&](VanuQuickLogin::Failure why) { failed = why; };
-    login.login(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return succeeded || failed; })) << "the log-in never ended";
-    EXPECT_EQ(failed, std::optional(VanuQuickLogin::Failure::NotKept));
+    EXPECT_EQ(logInTheSavedUser(), std::optional(VanuQuickLogin::Failure::NotKept));
     EXPECT_EQ(standin().requests().withPathEnding("login_md5.php").size(), logInsBefore)
         << "a log-in that could not be kept was sent";
     const auto told = alertsTitled(share::kLogInNotKeptTitle);
@@ -1496,20 +1501,7 @@ INSTANTIATE_TEST_SUITE_P(AccountFiles, LogInWhileAccountsUnreadableTest,
 // The settings or the keychain mended while the app runs (the mode put back, the link's target back)
 // after a community log-in was refused for it: the user's retry, as the refusal asked, reads the file
 // again and logs in with no relaunch, and the log-in is kept.
-class MendedBeforeTheRetryTest : public AccountFilesFaultsTest {
- protected:
-  // A community log-in of the saved user: nothing when it logged in, or why it failed.
-  std::optional<VanuQuickLogin::Failure> logIn() {
-    VanuQuickLogin login;
-    std::optional<VanuQuickLogin::Failure> failed;
-    bool succeeded = false;
-    login.onSuccess = [&](const std::string&) { succeeded = true; };
-    login.onFailure = [&](VanuQuickLogin::Failure why) { failed = why; };
-    login.login(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return succeeded || failed; })) << "the log-in never ended";
-    return failed;
-  }
-};
+class MendedBeforeTheRetryTest : public AccountFilesFaultsTest {};
 
 TEST_P(MendedBeforeTheRetryTest, TheRetryLogsInWithoutARelaunch) {
   const Kept& kept = *GetParam().kept;
@@ -1522,11 +1514,11 @@ TEST_P(MendedBeforeTheRetryTest, TheRetryLogsInWithoutARelaunch) {
     ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
     relaunchAsANewProcess();
     dismissOverlays();
-    EXPECT_EQ(logIn(), std::optional(VanuQuickLogin::Failure::NotKept));
+    EXPECT_EQ(logInTheSavedUser(), std::optional(VanuQuickLogin::Failure::NotKept));
     dismissOverlays();
     ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));  // mended by the user, the app running
     const std::size_t logInsBefore = standin().requests().withPathEnding("login_md5.php").size();
-    EXPECT_EQ(logIn(), std::nullopt) << "the retry after " << kept.relative << " was mended";
+    EXPECT_EQ(logInTheSavedUser(), std::nullopt) << "the retry after " << kept.relative << " was mended";
     EXPECT_EQ(standin().requests().withPathEnding("login_md5.php").size(), logInsBefore + 1);
     EXPECT_EQ(shareSettingsAsShown().at("vanu"), "已绑定");
     endDelegate();

@@ -210,7 +210,10 @@ TEST_F(MyWebViewControllerTest, APageThatNeverAnswersSaysSoAndLoadsAgainOnRetry)
       << "no overlay turning for good";
   EXPECT_NE(uitest::findLabel(web->view(), kit::WebView::kUnansweredNotice), nullptr);
   EXPECT_TRUE(kit::AlertView::visibleAlerts().empty()) << "the page says so itself";
-  EXPECT_TRUE(kit::runningTimers().empty()) << "nothing waits while the notice shows";
+  std::string running;
+  for (const auto interval : kit::runningTimers())
+    running += " " + std::to_string(interval.count()) + " ms";
+  EXPECT_EQ(running, "") << "nothing waits while the notice shows";
 
   ASSERT_TRUE(spinUntil([&] { return !web->webview().showsNativePage(); })) << "the notice in the page's place";
   kit::Button* retry = uitest::findButton(web->view(), kit::WebView::kRetryTitle);

@@ -666,12 +666,25 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundNamesTheFileAnd
   EXPECT_EQ(occurrences(tree, "未绑定"), 4u) << tree;
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog()[0].title, share::kAccountsCannotShareNowTitle);
-  EXPECT_EQ(kit::AlertView::shownLog()[0].message,
-            damaged ? "钥匙串文件 keychain.json 已损坏，已另存为 keychain.json.damaged，VANU微博、新浪微博、QQ空间"
-                      "暂时无法分享；把完好的文件放回为 keychain.json 后无需重新绑定"
-                    : "钥匙串文件 keychain.json 属于其他用户、其他用户可以写入或不是普通文件，为安全起见没有读取，"
-                      "VANU微博、新浪微博、QQ空间暂时无法分享；把它改为只有本人可以读写的普通文件（chmod 600 "
-                      "keychain.json）后无需重新绑定");
+  const std::string told = kit::AlertView::shownLog()[0].message;
+  if (damaged) {
+    EXPECT_EQ(told,
+              "钥匙串文件 keychain.json 已损坏，已另存为 keychain.json.damaged，VANU微博、新浪微博、QQ空间"
+              "暂时无法分享；把完好的文件放回为 keychain.json 后无需重新绑定");
+  } else {
+    // The file named (by its path where the fault is the file's own), with the fix this user can make.
+    if (GetParam() != Refusal::Link) {
+      EXPECT_NE(told.find(keychainFile().string()), std::string::npos) << told;
+    }
+    EXPECT_NE(told.find("VANU微博、新浪微博、QQ空间暂时无法分享"), std::string::npos) << told;
+    const char* fix = GetParam() == Refusal::AnotherUsers ? "sudo chown"
+                      : GetParam() == Refusal::Link       ? "改为只有你可以读写的普通文件"
+                                                          : "chmod 600";
+    EXPECT_NE(told.find(fix), std::string::npos) << told;
+    if (GetParam() == Refusal::AnotherUsers) {
+      EXPECT_EQ(told.find("chmod"), std::string::npos) << told;
+    }
+  }
   ASSERT_TRUE(tapAlertButton("确定"));
 
   // Left and opened again: the same rows, no second alert.
