@@ -16,6 +16,7 @@
 #include "kit/ui/Simulate.h"
 #include "support/InstalledTestClock.h"
 #include "support/PageScript.h"
+#include "support/PageStoodStill.h"
 #include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 #include "ui/MyWebViewController.h"
@@ -141,6 +142,7 @@ TEST_F(MyWebViewControllerTest, KeysAndTheBackButtonThePageDoesNotUseLeaveIt) {
     }
     evaluate(web->webview(), std::string(c.pageScript) + "'ok'");
     if (c.input == Input::Escape) {
+      ASSERT_TRUE(testsupport::pageStoodStill(web->webview()));
       ASSERT_TRUE(kit::simulate::tap(web->webview()));
       ASSERT_TRUE(spinUntil([&] { return seen(evaluate(web->webview(), "document.activeElement.id")) == "field"; }))
           << "the click reached the page's field";
@@ -211,8 +213,7 @@ TEST_F(MyWebViewControllerTest, APageThatNeverAnswersSaysSoAndLoadsAgainOnRetry)
   EXPECT_NE(uitest::findLabel(web->view(), kit::WebView::kUnansweredNotice), nullptr);
   EXPECT_TRUE(kit::AlertView::visibleAlerts().empty()) << "the page says so itself";
   std::string running;
-  for (const auto interval : kit::runningTimers())
-    running += " " + std::to_string(interval.count()) + " ms";
+  for (const auto interval : kit::runningTimers()) running += " " + std::to_string(interval.count()) + " ms";
   EXPECT_EQ(running, "") << "nothing waits while the notice shows";
 
   ASSERT_TRUE(spinUntil([&] { return !web->webview().showsNativePage(); })) << "the notice in the page's place";

@@ -68,6 +68,7 @@
 #include "share/send/ShareClients.h"
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
+#include "support/PageStoodStill.h"
 #include "support/QQConnectStandin.h"
 #include "support/RecipeStandin.h"
 #include "support/SinaStandin.h"
@@ -859,6 +860,7 @@ TEST_F(SendViewControllerTest, TwoQuickEscapesOverTheSinaLogInPageCloseThePageAl
       if (pageHasTheKeys) {
         ASSERT_TRUE(spinUntil([&] { return page->webView().showsNativePage(); }));
         // A click in the page's account field, which takes the keys.
+        ASSERT_TRUE(testsupport::pageStoodStill(page->webView()));
         ASSERT_TRUE(kit::simulate::tapAt(page->webView(), testsupport::elementCentre(page->webView(), "account")));
         ASSERT_TRUE(spinUntil(
             [&] { return testsupport::evaluatePage(page->webView(), "document.activeElement.id") == "account"; }));
