@@ -409,7 +409,9 @@ void AppDelegate::willEnterForeground(kit::Application&) {
 // Long work of the stores (a clear, a start-up pass) stops at a step the next launch goes on from, so
 // that a closed window ends the process within a second or two, however many entries are kept.
 void AppDelegate::willTerminate(kit::Application&) {
-  Reporting::sharedInstance().reportStartInfo();
+  // The loop ends next: the environment report waits for the next launch rather than start a
+  // request whose answer no loop would take.
+  Reporting::sharedInstance().keepStartInfoForNextLaunch();
   store::endLongWork(kEndingBound);
   if (laterPassWork_.joinable()) laterPassWork_.join();
   // A pass cut short is not done: the screens waiting for it read nothing more as the process ends

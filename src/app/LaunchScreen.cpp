@@ -33,7 +33,9 @@ void LaunchScreen::hold(std::chrono::milliseconds duration) {
   // Measured on the kit's clock, so that a test steps the pause instead of waiting it out.
   constexpr std::chrono::milliseconds kTurn{10};
   const kit::Clock::TimePoint until = kit::now() + duration;
-  while (kit::now() < until) kit::processEventsOnce(kTurn);
+  // A window closed meanwhile ends the pause: the launch goes on only to end.
+  const auto ending = [] { return kit::Application::shared() && kit::Application::shared()->isEnding(); };
+  while (kit::now() < until && !ending()) kit::processEventsOnce(kTurn);
 }
 
 }  // namespace app

@@ -32,6 +32,8 @@ constexpr const char* kLastReportKey = "last-report-time";
 constexpr const char* kDeviceIdKey = "reporting-device-id";
 constexpr const char* kEventFilePrefix = "reporting-";
 constexpr const char* kPendingFilePrefix = "pending-";
+constexpr const char* kKeptStartInfoName = "start-info";
+constexpr std::uint64_t kMaxKeptStartInfoBytes = 4096;
 constexpr const char* kCrashBoundary = "----16c17a9ea1d7b327e7489190e394d411----";
 
 // A query text whose values are each percent-escaped on their own, so no value can add a field.
@@ -128,6 +130,7 @@ void Reporting::registerApp(const std::string& appKey, const std::string& tjVer)
   }
   initDevice();
   sendPendingCrashReport();
+  sendKeptStartInfo();
   auto& defaults = kit::UserDefaults::standard();
   defaults.set(kStartTimeKey, static_cast<long long>(kit::wholeSecondsSince1970()));
   defaults.set(kUsedTimesKey, static_cast<long long>(defaults.integerForKey(kUsedTimesKey) + 1));
@@ -284,21 +287,50 @@ void Reporting::reportPlace(kit::ReverseGeocoder& geocoder, const std::string& l
   });
 }
 
-void Reporting::reportStartInfo() {
+void Reporting::reportStartInfo() { pushData(startInfoQuery()); }
+
+std::filesystem::path Reporting::keptStartInfoFile() const { return reportingFolder() / kKeptStartInfoName; }
+
+void Reporting::keepStartInfoForNextLaunch() {
+  if (auto kept = kit::files::writeAtomically(keptStartInfoFile(), startInfoQuery()); !kept)
+    kit::log(kit::LogLevel::Warning, "environment report not kept: %s", kept.error().describe().c_str());
+}
+
+void Reporting::sendKeptStartInfo() {
+  const auto file = keptStartInfoFile();
+  if (!kit::files::exists(file)) return;
+  auto query = kit::files::readAtMost(file, kMaxKeptStartInfoBytes);
+  if (!query) {
+    kit::log(kit::LogLevel::Warning, "kept environment report not read: %s", query.error().describe().c_str());
+    return;
+  }
+  removeEventFileAtItemPath(file);
+  // Only a report as keepStartInfoForNextLaunch writes it goes: one escaped query, nothing else.
+  const bool wellFormed = query->starts_with("tj_ver=") && std::none_of(query->begin(), query->end(), [](char c) {
+                            return static_cast<unsigned char>(c) <= ' ' || c == '#' || c == 0x7f;
+                          });
+  if (!wellFormed) {
+    kit::logText(kit::LogLevel::Warning, "kept environment report malformed: dropped");
+    return;
+  }
+  pushData(*query);
+}
+
+std::string Reporting::startInfoQuery() const {
   const Facts f = facts();
   const auto& defaults = kit::UserDefaults::standard();
-  pushData(Query()
-               .add("tj_ver", f.tjVer)
-               .add("sub_type", "env")
-               .add("client_ver", f.bundleVersion)
-               .add("client_id", f.appKey)
-               .add("uid", f.uniqueIdentifier)
-               .add("os", f.currentSystemName)
-               .add("os_ver", f.currentSystemVersion)
-               .add("screen", f.currentScreen)
-               .add("run_interval", kit::wholeSecondsSince1970() - defaults.integerForKey(kStartTimeKey))
-               .add("run_num", defaults.integerForKey(kUsedTimesKey))
-               .text());
+  return Query()
+      .add("tj_ver", f.tjVer)
+      .add("sub_type", "env")
+      .add("client_ver", f.bundleVersion)
+      .add("client_id", f.appKey)
+      .add("uid", f.uniqueIdentifier)
+      .add("os", f.currentSystemName)
+      .add("os_ver", f.currentSystemVersion)
+      .add("screen", f.currentScreen)
+      .add("run_interval", kit::wholeSecondsSince1970() - defaults.integerForKey(kStartTimeKey))
+      .add("run_num", defaults.integerForKey(kUsedTimesKey))
+      .text();
 }
 
 // --- Crash reports ---

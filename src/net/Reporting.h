@@ -70,6 +70,10 @@ class Reporting : public kit::ReverseGeocoderDelegate {
 
   // The environment report: versions, device, screen, seconds since registration, registrations.
   void reportStartInfo();
+  // The same report for a run that is ending: kept in the reporting folder, since a request started
+  // now would be answered after the event loop is gone. The next registration sends it.
+  void keepStartInfoForNextLaunch();
+  std::filesystem::path keptStartInfoFile() const;
   // Uploads every queued file, each in a request of its own.
   void reportEvents();
 
@@ -123,6 +127,8 @@ class Reporting : public kit::ReverseGeocoderDelegate {
   void initDevice();
   void armCrashHandler(const Facts& facts);
   void sendPendingCrashReport();
+  void sendKeptStartInfo();
+  std::string startInfoQuery() const;
   void pushData(const std::string& query, bool synchronous = false);
   void appendEventLine(const std::string& line);
   void dropOldestFilesOverLimit();

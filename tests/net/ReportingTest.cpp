@@ -415,6 +415,35 @@ TEST_F(ReportingTest, reportsEscapeEachValueOnItsOwn) {
   EXPECT_FALSE(tag.hasParam("b"));
 }
 
+// A run that ends keeps its environment report rather than start a request that no loop would
+// answer; the next registration sends it once, as it stood at the end. A kept file that is not such
+// a report goes unsent.
+TEST_F(ReportingTest, anEndingRunKeepsItsEnvironmentReportForTheNextRegistration) {
+  kit::Clock::install(&clock);
+  reporting().registerApp("305_2", "2");
+  clock.advance(45s);
+  const std::size_t underway = kit::httpRequestsUnderway();
+  reporting().keepStartInfoForNextLaunch();
+  EXPECT_EQ(kit::httpRequestsUnderway(), underway) << "a request started as the run ends";
+  EXPECT_TRUE(standin_->requests().withPathEnding("phone_tj.php").empty());
+
+  clock.advance(600s);
+  reporting().registerApp("305_2", "2");
+  ASSERT_TRUE(testsupport::spinUntil(
+      [&] { return testsupport::seen(standin_->requests().withPathEnding("phone_tj.php").size()) == 1; }));
+  const auto env = standin_->requests().withPathEnding("phone_tj.php").at(0);
+  EXPECT_EQ(env.param("sub_type"), "env");
+  EXPECT_EQ(env.param("run_interval"), "45");
+  EXPECT_EQ(env.param("run_num"), "2");
+  EXPECT_FALSE(kit::files::exists(reporting().keptStartInfoFile()));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(kit::httpRequestsUnderway()) == underway; }));
+
+  ASSERT_TRUE(kit::files::writeAtomically(reporting().keptStartInfoFile(), "tj_ver=2&sub_type=env\r\nHost: elsewhere"));
+  reporting().registerApp("305_2", "2");
+  EXPECT_EQ(kit::httpRequestsUnderway(), underway) << "a malformed kept report was sent";
+  EXPECT_FALSE(kit::files::exists(reporting().keptStartInfoFile()));
+}
+
 TEST_F(ReportingTest, userLocationIsReportedWithItsPlaceOrUnknown) {
   struct Case {
     const char* placemark;  // what the geocoder finds ("": nothing)

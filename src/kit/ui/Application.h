@@ -112,8 +112,12 @@ class Application {
   void becomeActive();
   void enterBackground();  // resigns first when active
   void enterForeground();  // then becomes active
-  // willTerminate, then the loop ends with `code`.
+  // willTerminate, then the loop ends with `code`. Called during the launch (the window closed
+  // while it drew), the launch ends first, then the application, and run() returns without a loop.
+  // Once only: later calls do nothing.
   void terminate(int code = 0);
+  // Whether terminate() was called: long waits of the launch stop early when it was.
+  bool isEnding() const { return endRequested_.has_value(); }
 
   // A URL from outside (another app, the command line): handed to the delegate.
   bool handleIncomingUrl(const std::string& url, const std::string& sourceApplication = {});
@@ -163,6 +167,7 @@ class Application {
   Orientation statusBarOrientation() const;
 
  private:
+  void end(int code);
   bool switchToProgramFor(const std::string& url);
   void programEnded(StartedProgram program);
   bool openWithDesktop(const std::string& url, std::function<void()> failedLater);
@@ -174,6 +179,9 @@ class Application {
   bool statusBarHidden_ = false;
   int badge_ = 0;
   unsigned pushTypes_ = 0;
+  bool launching_ = false;
+  std::optional<int> endRequested_;
+  bool ended_ = false;
   std::vector<std::string> openedUrls_;
   StartedProgram programsStarted_ = 0;
   StartedProgram programOfLastOpen_ = 0;

@@ -208,13 +208,23 @@ Result<ApplicationOptions> Application::parseArguments(const std::vector<std::st
 }
 
 bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
-  const LaunchUnderWay launching;
-  delegate_ = std::move(delegate);
-  ui::showDesktopWindow();
-  LaunchOptions launch;
-  launch.url = options_.url;
-  launch.remoteNotification = PushService::shared().takeLaunchPayload();
-  const bool ok = delegate_ ? delegate_->didFinishLaunching(*this, launch) : true;
+  bool ok = true;
+  {
+    const LaunchUnderWay launching;
+    launching_ = true;
+    delegate_ = std::move(delegate);
+    ui::showDesktopWindow();
+    LaunchOptions launch;
+    launch.url = options_.url;
+    launch.remoteNotification = PushService::shared().takeLaunchPayload();
+    ok = delegate_ ? delegate_->didFinishLaunching(*this, launch) : true;
+    launching_ = false;
+  }
+  // The window closed while the launch was still drawing it: the launch ends here, whole.
+  if (endRequested_) {
+    end(*endRequested_);
+    return ok;
+  }
   if (ok && !options_.url.empty()) handleIncomingUrl(options_.url);
   becomeActive();
   return ok;
@@ -222,6 +232,7 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
 
 int Application::run(std::shared_ptr<ApplicationDelegate> delegate) {
   launch(std::move(delegate));
+  if (ended_) return *endRequested_;
   startUrlHandover();
   return runEventLoop();
 }
@@ -261,6 +272,15 @@ void Application::enterForeground() {
 }
 
 void Application::terminate(int code) {
+  if (endRequested_) return;  // ending already: a second close asks nothing more
+  endRequested_ = code;
+  // A close during the launch (the launch picture's pause turns the loop before it runs) is kept
+  // for the launch's end: there is no loop yet to end, and the delegate is still launching.
+  if (!launching_) end(code);
+}
+
+void Application::end(int code) {
+  ended_ = true;
   // An ending copy takes no more hand-overs: a launch meanwhile waits for the home it leaves.
   stopUrlHandover();
   if (delegate_) delegate_->willTerminate(*this);
