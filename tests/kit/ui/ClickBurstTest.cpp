@@ -204,7 +204,7 @@ class ClickBurstTest : public uitest::UiTest {
 
   ui::ScreenHost& host() { return *host_; }
   // The window system's milliseconds, on for every test: the desktop window may outlive one.
-  inline static unsigned long ms_ = 5000;
+  inline static unsigned long ms_ = uitest::windowClockStart();
 
  private:
   std::unique_ptr<ui::ScreenHost> ownHost_;

@@ -124,7 +124,7 @@ class ScreenHostTest : public uitest::UiTest {
   std::shared_ptr<ScrollView> pages_;
 
  protected:
-  unsigned long clock_ = 5000;  // the window system's milliseconds
+  unsigned long clock_ = uitest::windowClockStart();  // the window system's milliseconds
 
  private:
   std::unique_ptr<ui::ScreenHost> ownHost_;

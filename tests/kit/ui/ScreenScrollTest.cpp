@@ -513,7 +513,7 @@ TEST_F(ScreenScrollTest, TheIndicatorFollowsADrag) {
   ui::ScreenHost& host = *ui::ScreenHost::instance();
   row_->setShowsHorizontalScrollIndicator(true);
   const QPointF start(250, 200);
-  unsigned long ms = 1000;
+  unsigned long ms = uitest::windowClockStart();
   uitest::sendPlatformMouse(host, QEvent::MouseButtonPress, start, ms);
   uitest::sendPlatformMouse(host, QEvent::MouseMove, start - QPointF(12, 0), ms += 50);  // the drag begins
   for (int step = 2; step <= 5; ++step) {
@@ -557,7 +557,7 @@ TEST_F(ScreenScrollTest, AGlideMovesWholePixelsAndDrawsNothingAtRest) {
   struct Restore {
     ~Restore() { View::setAnimationsInstant(true); }
   } restore;
-  unsigned long ms = 1000;
+  unsigned long ms = uitest::windowClockStart();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     row_->setPagingEnabled(c.paging);

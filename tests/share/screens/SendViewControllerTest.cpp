@@ -806,7 +806,7 @@ TEST_F(SendViewControllerTest, ABurstOnTheSinaLogInPagesCloseLeavesTheScreenAndI
   kit::ui::ScreenHost& host = *kit::ui::ScreenHost::instance();
   openShareScreen();
   type("今晚吃红烧肉");
-  unsigned long ms = 100000;  // the window system's milliseconds
+  unsigned long ms = uitest::windowClockStart();  // the window system's milliseconds
   const std::pair<int, unsigned long> bursts[] = {{2, 100}, {2, 380}, {3, 150}};
   for (const auto& [clicks, gapMs] : bursts) {
     SCOPED_TRACE(std::to_string(clicks) + " clicks " + std::to_string(gapMs) + " ms apart");
