@@ -1,5 +1,6 @@
 #include "kit/ui/ClickBurst.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -90,6 +91,12 @@ std::size_t faceOf(const View& target) {
   return seed;
 }
 
+bool sameButMoving(const UnderPointer& a, const UnderPointer& b) {
+  UnderPointer still = a;
+  still.moving = b.moving;
+  return still == b;
+}
+
 }  // namespace
 
 void setShownChangesReader(ShownChanges reader) { gShownChanges = reader; }
@@ -119,6 +126,8 @@ UnderPointer underPointerAt(Point screen) {
     if (const auto* cell = dynamic_cast<const TableViewCell*>(v)) under.reused += cell->reuses();
   }
   under.face = faceOf(target);
+  if (!under.moving && screenTransitionEnds() > 0)
+    under.screensStillFor = std::max(0.0, ui::now() - screenTransitionEnds());
   return under;
 }
 
@@ -158,9 +167,14 @@ void ClickBurst::userMoved(Point at, double seconds) {
 }
 
 void ClickBurst::seen(const UnderPointer& now, double nowSeconds) {
+  const double lookedBefore = lookedAt_;
+  lookedAt_ = nowSeconds;
   if (now == lastSeen_) return;
+  // The same target, the same face, in the same place, that was moving at the last look and is not
+  // now: it came to rest as the screens' move ended, which no look may have seen.
+  const bool cameToRest = lastSeen_.moving && !now.moving && sameButMoving(lastSeen_, now);
   lastSeen_ = now;
-  stillSince_ = nowSeconds;
+  stillSince_ = cameToRest ? std::max(lookedBefore, nowSeconds - now.screensStillFor) : nowSeconds;
   // What the user's own wheel or drag is moving under the pointer, the user watches.
   if (const double since = nowSeconds - userMovedAt_; since >= 0 && since <= intervalSeconds()) aimed_ = now;
 }

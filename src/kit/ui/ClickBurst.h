@@ -52,6 +52,10 @@ struct UnderPointer {
   unsigned long reused = 0;    // how often the table cells it lies in were handed out again
   bool moving = false;         // it or a view around it is being animated, or a screen slides
   std::size_t face = 0;        // what it shows that a press reads
+  // Not moving: how long ago, in seconds, the screens' last move in or out ended (0: none noted). A
+  // move's last frame may draw nothing anew, so no look comes as it ends; what came to rest then has
+  // stood still since. Not part of what a target is.
+  double screensStillFor = 0;
   bool operator==(const UnderPointer& other) const;
 };
 
@@ -106,6 +110,7 @@ class ClickBurst {
   UnderPointer aimed_;         // what lay under the pointer when the user began to aim, or a press acted on
   UnderPointer lastSeen_;      // the last look
   double stillSince_ = 0;      // since when the last look has been what lies there
+  double lookedAt_ = 0;        // when the last look was taken
   double userMovedAt_ = -1e9;  // the last drag or turn of the wheel
 };
 

@@ -40,4 +40,6 @@ bool screenInTransition() {
   return now < gTransitionEnds;
 }
 
+double screenTransitionEnds() { return gTransitionEnds; }
+
 }  // namespace kit

@@ -26,5 +26,7 @@ void onShownChanged(std::function<void()> listener);
 void noteScreenTransition(double seconds);
 // Whether a screen is still moving in or out.
 bool screenInTransition();
+// When the screens' moves noted so far end, on the animation clock (0: none noted).
+double screenTransitionEnds();
 
 }  // namespace kit

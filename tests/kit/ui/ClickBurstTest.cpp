@@ -33,6 +33,7 @@
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Simulate.h"
+#include "kit/ui/ScreenChange.h"
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/PlatformMouse.h"
 
@@ -554,7 +555,7 @@ TEST_F(ClickBurstTest, ADragAfterAClickStillDrags) {
   EXPECT_TRUE(rows->chosen.empty()) << "a drag chooses nothing";
 }
 
-// A switch as the app's are made: a control whose two halves (开 and 关) are buttons that trade places
+// A switch as the app's are made: a control whose two presses (开 and 关) are buttons that trade places
 // as it turns, so that what lies under the pointer after a click is the other half.
 class SwitchScreen : public ViewController {
  public:
@@ -663,6 +664,47 @@ TEST_F(ClickBurstTest, AScreenMovingInTakesNoPress) {
   ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(next->view().frame().x()) == 0; }));
   simulate::tapScreen({300, 300});
   EXPECT_EQ(next->clicks, 1);
+}
+
+// A screen that slid in under the resting pointer and stands still takes a press once it has stood
+// still for an interval, even when nothing was drawn as its slide ended (a press on 返回 brings the
+// home's 分类 under the pointer, and the click a moment later opens it).
+TEST_F(ClickBurstTest, WhatASlideLeftUnderThePointerTakesALaterPress) {
+  struct Presses {
+    int backs = 0;
+    int opens = 0;
+  };
+  TestClock clock;
+  setAnimationClock(&clock);
+  struct Restore {
+    ~Restore() { setAnimationClock(nullptr); }
+  } restore;
+  clock.advance(std::chrono::seconds(5));  // past whatever an earlier test left moving on its clock
+  auto presses = std::make_shared<Presses>();
+  auto screen = std::make_shared<ButtonScreen>([presses](ButtonScreen& self) {
+    ++presses->backs;
+    // The press takes its own screen away: what lay beneath slides in, and nothing is drawn at its end.
+    self.view().setHidden(true);
+    noteScreenTransition(0.3);
+  });
+  auto home = std::make_shared<ButtonScreen>([presses](ButtonScreen&) { ++presses->opens; });
+  auto both = std::make_shared<View>(Rect{0, 0, 320, 480});
+  auto container = std::make_shared<ViewController>();
+  container->setView(both);
+  window().setRootViewController(container);
+  both->addSubview(home->viewPtr());
+  both->addSubview(screen->viewPtr());
+  simulate::layoutAll();
+  burst({160, 300}, 1, 0);
+  ASSERT_EQ(presses->backs, 1);
+  kit::processEvents();
+  ASSERT_TRUE(screenInTransition());
+  clock.advance(std::chrono::milliseconds(2000));  // the slide ends, and the user looks for a while
+  const unsigned long later = ms_ += 2000;
+  mouse(QEvent::MouseButtonPress, {160, 300}, later);
+  mouse(QEvent::MouseButtonRelease, {160, 300}, later + 30);
+  kit::processEvents();
+  EXPECT_EQ(presses->opens, 1) << "a press two seconds after the slide ended";
 }
 
 }  // namespace
