@@ -41,6 +41,13 @@ bool backPressActs(Key key, Clock::TimePoint pressedAt) {
   return shownGeneration() == k.generation;
 }
 
+void backPressTakenElsewhere(Key key, Clock::TimePoint pressedAt) {
+  KeyBurst& k = bursts()[key];
+  if (!k.continues(pressedAt)) k.generation = shownGeneration();
+  k.pressed = true;
+  k.lastPress = pressedAt;
+}
+
 Clock::TimePoint lastBackPress(Key key) {
   const auto found = bursts().find(key);
   return found == bursts().end() ? Clock::TimePoint{} : found->second.lastPress;

@@ -19,6 +19,10 @@ namespace kit::keys {
 
 // Whether a press of back key `key` made at `pressedAt` acts; it counts in the key's burst either way.
 bool backPressActs(Key key, Clock::TimePoint pressedAt);
+// A press of back key `key` made at `pressedAt` that a widget of another library took (a web page's,
+// which passes on only the presses it does not use, and none once it is closing): it acts on nothing
+// here, but counts in the key's burst, so that the burst's next press on the window goes on from it.
+void backPressTakenElsewhere(Key key, Clock::TimePoint pressedAt);
 // When `key` was last pressed as a back key (the clock's epoch before it ever was).
 Clock::TimePoint lastBackPress(Key key);
 

@@ -333,6 +333,56 @@ TEST_F(ScreenHostTest, TheBackButtonGoesBackOncePerAimedPress) {
   window().setRootViewController(nullptr);
 }
 
+// An Escape pressed on a web page that the page does not use comes to the window when the page's
+// process reports it, unstamped, and on a busy machine only after the burst's next presses: one to the
+// page (reported late, or not at all once the page is closing), one to the window once the page has
+// gone. The burst still goes back one step.
+TEST_F(ScreenHostTest, EscapesOnAPageGoBackOnceABurst) {
+  // A page's widget over the window: it takes every key it gets, and reports what it does not use.
+  struct PageWidget : QWidget {
+    using QWidget::QWidget;
+    void keyPressEvent(QKeyEvent* e) override { e->accept(); }
+  };
+  pages_->removeFromSuperview();
+  testsupport::InstalledTestClock clock;
+  ui::ScreenHost& host = *ui::ScreenHost::instance();
+  const auto monotonicMs = [] {
+    return static_cast<unsigned long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+  };
+  auto escape = [](QWidget& to, unsigned long stamp) {
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    e.setTimestamp(stamp);
+    QApplication::sendEvent(&to, &e);
+  };
+  // The burst as the window meets it: 'p' a press on the page, 'r' the page's report of one, 'w' a
+  // press on the window; the presses 250 ms apart.
+  const std::pair<const char*, const char*> cases[] = {
+      {"both page presses reported after the second", "pprrw"},
+      {"the second swallowed by the closing page", "prpw"},
+  };
+  for (const auto& [name, steps] : cases) {
+    SCOPED_TRACE(name);
+    auto nav = stackOf(4);
+    testsupport::stepPastDoubleClick(clock);
+    PageWidget page(&host);
+    page.show();
+    // Pressed seconds ago, so that the next burst's first press is no press of this one.
+    unsigned long madeAt = monotonicMs() - 4000;
+    for (const char* step = steps; *step; ++step) {
+      if (*step == 'r') {
+        escape(host, 0);
+        continue;
+      }
+      escape(*step == 'p' ? static_cast<QWidget&>(page) : static_cast<QWidget&>(host), madeAt);
+      madeAt += 250;
+    }
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+  }
+  window().setRootViewController(nullptr);
+}
+
 // The clicks a test makes are half a second apart on the platform's clock however fast it makes them,
 // stamped ahead of the clock when it runs fast: made back to back, two presses of the back button
 // are two presses, each going back a screen.

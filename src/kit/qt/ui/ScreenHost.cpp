@@ -29,6 +29,7 @@
 #include "kit/qt/Convert.h"
 #include "kit/qt/ui/Render.h"
 #include "kit/qt/ui/StripAhead.h"
+#include "kit/ui/BackKeyBurst.h"
 #include "kit/ui/ContentMove.h"
 #include "kit/ui/AnimationClock.h"
 #include "kit/ui/Application.h"
@@ -432,6 +433,16 @@ void ScreenHost::focusFieldAimedAt() {
 
 bool ScreenHost::eventFilter(QObject* watched, QEvent* e) {
   const QEvent::Type type = e->type();
+  if (type == QEvent::KeyPress && watched != this && watched->isWidgetType() &&
+      isAncestorOf(static_cast<QWidget*>(watched))) {
+    const auto& key = *static_cast<QKeyEvent*>(e);
+    if (key.key() == Qt::Key_Escape && !key.isAutoRepeat() && key.timestamp() != 0) {
+      pageEscapeStamp_ = key.timestamp();
+      pageEscapeWidget_ = watched;
+      keys::backPressTakenElsewhere(keys::Key::Escape, pressedAt(key));
+    }
+    return QWidget::eventFilter(watched, e);
+  }
   const bool pressed = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
   if (!pressed && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
     return QWidget::eventFilter(watched, e);
@@ -559,7 +570,7 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
       keys::press(keys::Key::Right, repeated);
       return;
     case Qt::Key_Escape:
-      keys::press(keys::Key::Escape, repeated, pressedAt(*e));
+      keys::press(keys::Key::Escape, repeated, escapePressedAt(*e));
       return;
     case Qt::Key_Back:
       keys::press(keys::Key::Back, repeated, pressedAt(*e));
@@ -572,6 +583,16 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
     keys::type(fromQString(text));
   else
     QWidget::keyPressEvent(e);
+}
+
+Clock::TimePoint ScreenHost::escapePressedAt(const QKeyEvent& e) const {
+  // The page's report comes when its process gets round to it, on a busy machine after the next
+  // presses, some of them straight to this window once the page has gone: timed by its arrival, a
+  // burst's press would read as a new burst. Every Escape it reports came after the last one it got.
+  if (e.timestamp() != 0 || !pageEscapeWidget_) return pressedAt(e);
+  QKeyEvent stamped(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  stamped.setTimestamp(pageEscapeStamp_);
+  return pressedAt(stamped);
 }
 
 void ScreenHost::keyReleaseEvent(QKeyEvent* e) {

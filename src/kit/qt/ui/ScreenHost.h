@@ -10,6 +10,7 @@
 
 #include <QInputEvent>
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -69,6 +70,8 @@ class ScreenHost : public QWidget {
   void focusFieldAimedAt();
   // Whether a key press is the key's own repeat while it is held.
   bool isRepeat(const QKeyEvent& event) const;
+  // When an Escape was pressed on the kit clock: one a page let through by when the page got it.
+  Clock::TimePoint escapePressedAt(const QKeyEvent& event) const;
 
   // Now on the scale of the platform's timestamps, from the last press (when it happened and when
   // it was handled): what a look under the pointer between presses is timed by.
@@ -91,6 +94,11 @@ class ScreenHost : public QWidget {
   // around the one under the pointer that leaves it.
   std::pair<unsigned long long, QPointF> lastNativePress_;
   std::pair<int, unsigned long long> lastKeyRelease_;  // the key and its timestamp
+  // When Escape was last pressed on a native widget over this window (a web page's), by its stamp, and
+  // that widget: while it lives, the page lets an Escape it does not use through to this window, late
+  // and unstamped.
+  unsigned long long pageEscapeStamp_ = 0;
+  QPointer<QObject> pageEscapeWidget_;
 };
 
 }  // namespace kit::ui
