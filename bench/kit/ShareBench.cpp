@@ -1,5 +1,5 @@
 // Exchanges between programs: a 10 MB pasteboard item written here and read by another process,
-// beside a plain file written and read the same way in the same run (aim: within 2x); and a
+// beside a plain file written and read the same way in the same run (aim: within 1.3x); and a
 // `lumora URL` hand-over to this process beside starting a bare program that exits (reported).
 
 #include <benchmark/benchmark.h>
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   (void)payload();  // made before timing starts
   return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
     reporter.printRatio("BM_PasteboardTenMegabytesToAnotherProgram/real_time", "pasteboard",
-                        "BM_PlainFileTenMegabytesToAnotherProgram/real_time", "plain file", 2,
+                        "BM_PlainFileTenMegabytesToAnotherProgram/real_time", "plain file", 1.3,
                         ", 10 MB to another program");
     reporter.printRatio("BM_LumoraUrlHandover/real_time", "lumora URL hand-over", "BM_BareProgramThatExits/real_time",
                         "a bare program", 0, "");

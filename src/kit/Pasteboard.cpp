@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -114,53 +117,133 @@ std::string encodeEmpty(const std::string& name) {
   return out;
 }
 
-class Reader {
+// A board's file decoded as it is read: the framing through a small buffer, and each item's data
+// read from the file straight into the string handed back (the kernel's copy is the only one) or
+// skipped when not asked for. `left` counts from the file's size when opened: a board is replaced by
+// rename, never rewritten in place, so the open file keeps that size; one that grows or shrinks
+// under the reader is damage.
+class BoardFile {
  public:
-  explicit Reader(std::string_view bytes) : rest_(bytes) {}
+  BoardFile(int fd, std::uint64_t size) : fd_(fd), unread_(size) {}
+
   bool take(std::string_view expected) {
-    if (rest_.substr(0, expected.size()) != expected) return false;
-    rest_.remove_prefix(expected.size());
+    if (!fill(expected.size()) || std::string_view(buffer_.data() + begin_, expected.size()) != expected) return false;
+    begin_ += expected.size();
     return true;
   }
   std::optional<std::uint64_t> number(int width) {
-    if (rest_.size() < static_cast<std::size_t>(width)) return std::nullopt;
+    if (!fill(static_cast<std::size_t>(width))) return std::nullopt;
     std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i) v |= std::uint64_t(static_cast<unsigned char>(rest_[i])) << (8 * i);
-    rest_.remove_prefix(width);
+    for (int i = 0; i < width; ++i) v |= std::uint64_t(static_cast<unsigned char>(buffer_[begin_ + i])) << (8 * i);
+    begin_ += static_cast<std::size_t>(width);
     return v;
   }
-  // A view into the bytes being read: nothing is copied until a caller asks for the data.
-  std::optional<std::string_view> bytes(std::uint64_t length) {
-    if (length > rest_.size()) return std::nullopt;
-    const std::string_view out = rest_.substr(0, length);
-    rest_.remove_prefix(length);
+  // `length` bytes in a string of their own: what the buffer holds, then the rest read into it.
+  std::optional<std::string> bytes(std::uint64_t length) {
+    if (length > left()) return std::nullopt;
+    const auto size = static_cast<std::size_t>(length);
+    bool whole = true;
+    std::string out;
+    // Uses `size`, not the count handed to the call: GCC 12's library hands the capacity it grew
+    // the string to instead.
+    out.resize_and_overwrite(size, [&](char* to, std::size_t) {
+      const std::size_t buffered = std::min(size, end_ - begin_);
+      std::memcpy(to, buffer_.data() + begin_, buffered);
+      begin_ += buffered;
+      whole = readFromFile(to + buffered, size - buffered);
+      return size;
+    });
+    if (!whole) return std::nullopt;
     return out;
   }
-  std::size_t left() const { return rest_.size(); }
+  bool skip(std::uint64_t length) {
+    if (length > left()) return false;
+    const std::size_t buffered = static_cast<std::size_t>(std::min<std::uint64_t>(length, end_ - begin_));
+    begin_ += buffered;
+    const std::uint64_t beyond = length - buffered;
+    if (beyond == 0) return true;
+    if (::lseek(fd_, static_cast<off_t>(beyond), SEEK_CUR) < 0) return failRead();
+    unread_ -= beyond;
+    return true;
+  }
+  // What is left of the file as it was when opened.
+  std::uint64_t left() const { return unread_ + (end_ - begin_); }
+  // Whether the file ends here, and no later than its size said.
+  bool atEnd() {
+    if (left() != 0) return false;
+    char past = 0;
+    return readSome(&past, 1) == 0;
+  }
+  // Whether the file could not be read (rather than read as something other than a board).
+  bool readFailed() const { return readFailed_; }
 
  private:
-  std::string_view rest_;
+  // At least `wanted` bytes buffered (a piece of framing, far smaller than the buffer), reading as
+  // much more as fits in the same call: framing comes in many small pieces.
+  bool fill(std::size_t wanted) {
+    if (end_ - begin_ >= wanted) return true;
+    if (wanted > left() || wanted > buffer_.size()) return false;
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    while (end_ < wanted) {
+      const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_, unread_));
+      const ssize_t got = readSome(buffer_.data() + end_, room);
+      if (got <= 0) return false;  // cut short, or unreadable
+      end_ += static_cast<std::size_t>(got);
+      unread_ -= static_cast<std::uint64_t>(got);
+    }
+    return true;
+  }
+  // Exactly `n` bytes from the file, which must hold them.
+  bool readFromFile(char* to, std::size_t n) {
+    for (std::size_t done = 0; done < n;) {
+      const ssize_t got = readSome(to + done, n - done);
+      if (got <= 0) return false;  // cut short, or unreadable
+      done += static_cast<std::size_t>(got);
+      unread_ -= static_cast<std::uint64_t>(got);
+    }
+    return true;
+  }
+  ssize_t readSome(char* to, std::size_t n) {
+    while (true) {
+      const ssize_t got = ::read(fd_, to, n);
+      if (got >= 0) return got;
+      if (errno != EINTR) {
+        failRead();
+        return -1;
+      }
+    }
+  }
+  bool failRead() {
+    readFailed_ = true;
+    return false;
+  }
+
+  int fd_;
+  std::uint64_t unread_;  // bytes of the file not yet read into the buffer or a string
+  std::array<char, 4096> buffer_{};
+  std::size_t begin_ = 0, end_ = 0;
+  bool readFailed_ = false;
 };
 
-// An item as decoded: views into the board's bytes, which must outlive it.
-using ItemView = std::map<std::string_view, std::string_view>;
-
-std::optional<std::vector<ItemView>> decode(const std::string& name, std::string_view bytes) {
-  Reader in(bytes);
+// Decodes a board's file, keeping the data of the types `wanted(item, type)` asks for (the others
+// are skipped, never read) and the items in order, every item whatever it keeps. nullopt for a file
+// that is not that board whole.
+template <class Wanted>
+std::optional<std::vector<Pasteboard::Item>> decode(const std::string& name, BoardFile& in, Wanted wanted) {
   if (!in.take(kMagic)) return std::nullopt;
   auto nameLength = in.number(4);
-  if (!nameLength) return std::nullopt;
-  auto stored = in.bytes(*nameLength);
-  if (!stored || *stored != name) return std::nullopt;
+  if (!nameLength || *nameLength != name.size() || !in.take(name)) return std::nullopt;
   auto count = in.number(4);
   // An item takes at least four bytes: a count beyond what is left is damage.
   if (!count || *count > in.left() / 4) return std::nullopt;
-  std::vector<ItemView> items;
-  items.reserve(*count);
+  std::vector<Pasteboard::Item> items;
+  items.reserve(static_cast<std::size_t>(*count));
   for (std::uint64_t i = 0; i < *count; ++i) {
+    Pasteboard::Item& item = items.emplace_back();
     auto types = in.number(4);
     if (!types || *types > in.left() / 12) return std::nullopt;
-    ItemView item;
     for (std::uint64_t t = 0; t < *types; ++t) {
       auto typeLength = in.number(4);
       if (!typeLength) return std::nullopt;
@@ -168,13 +251,17 @@ std::optional<std::vector<ItemView>> decode(const std::string& name, std::string
       if (!type) return std::nullopt;
       auto dataLength = in.number(8);
       if (!dataLength) return std::nullopt;
+      if (!wanted(static_cast<std::size_t>(i), *type)) {
+        if (!in.skip(*dataLength)) return std::nullopt;
+        continue;
+      }
       auto data = in.bytes(*dataLength);
       if (!data) return std::nullopt;
-      item[*type] = *data;
+      // A type named twice in an item keeps its last data.
+      item[std::move(*type)] = std::move(*data);
     }
-    items.push_back(std::move(item));
   }
-  if (!in.take(kEnd) || in.left() != 0) return std::nullopt;
+  if (!in.take(kEnd) || !in.atEnd()) return std::nullopt;
   return items;
 }
 
@@ -187,30 +274,26 @@ std::string randomSuffix() {
   return out;
 }
 
-// Reads the board under a shared lock and hands its decoded items to `use` (none for a missing or
-// damaged board); the views are valid only during the call.
-template <class Use>
-void readItems(const std::string& name, Use use) {
+// Reads the board under a shared lock, keeping the data `wanted(item, type)` asks for (see decode);
+// no items for a missing, unreadable or damaged board.
+template <class Wanted>
+std::vector<Pasteboard::Item> readItems(const std::string& name, Wanted wanted) {
   auto paths = pathsOf(name);
-  if (!paths) return use(std::vector<ItemView>{});
-  std::string bytes;
-  {
-    // Reads run on the main thread: a writer that keeps the lock is waited for only briefly, then
-    // the board is read as it stands (whole: every write replaces the file by rename).
-    const auto lock = FileDescriptor::lock(paths->lock, LOCK_SH, kReadLockWait);
-    if (!lock) {
-      kit::log(LogLevel::Info, "pasteboard %s read without its lock: %s", name.c_str(), lock.error().message.c_str());
-    }
-    auto read = files::readAll(paths->board);
-    if (!read) return use(std::vector<ItemView>{});
-    bytes = std::move(*read);
+  if (!paths) return {};
+  // Reads run on the main thread: a writer that keeps the lock is waited for only briefly, then
+  // the board is read as it stands (whole: every write replaces the file by rename).
+  const auto lock = FileDescriptor::lock(paths->lock, LOCK_SH, kReadLockWait);
+  if (!lock) {
+    kit::log(LogLevel::Info, "pasteboard %s read without its lock: %s", name.c_str(), lock.error().message.c_str());
   }
-  auto items = decode(name, bytes);
-  if (!items) {
-    kit::log(LogLevel::Warning, "pasteboard %s is damaged: read as empty", name.c_str());
-    return use(std::vector<ItemView>{});
-  }
-  use(*items);
+  const FileDescriptor file(::open(paths->board.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (!file.valid() || ::fstat(file.get(), &info) != 0) return {};
+  BoardFile in(file.get(), static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
+  auto items = decode(name, in, wanted);
+  if (items) return std::move(*items);
+  if (!in.readFailed()) kit::log(LogLevel::Warning, "pasteboard %s is damaged: read as empty", name.c_str());
+  return {};
 }
 
 Result<void> writeBoard(const std::string& name, const BoardBytes& bytes) {
@@ -278,38 +361,27 @@ bool Pasteboard::exists(const std::string& name) {
 }
 
 std::vector<Pasteboard::Item> Pasteboard::items() const {
-  std::vector<Item> out;
-  readItems(name_, [&](const std::vector<ItemView>& items) {
-    out.reserve(items.size());
-    for (const auto& item : items) {
-      Item copy;
-      for (const auto& [type, data] : item) copy.emplace(type, data);
-      out.push_back(std::move(copy));
-    }
-  });
-  return out;
+  return readItems(name_, [](std::size_t, std::string_view) { return true; });
 }
 
 std::optional<std::string> Pasteboard::dataForType(const std::string& type) const {
-  std::optional<std::string> out;
-  readItems(name_, [&](const std::vector<ItemView>& items) {
-    for (const auto& item : items) {
-      if (auto it = item.find(type); it != item.end()) {
-        out.emplace(it->second);
-        return;
-      }
-    }
+  // Only the first item that has the type is read; every other item's data is skipped.
+  std::optional<std::size_t> first;
+  auto items = readItems(name_, [&](std::size_t item, std::string_view named) {
+    if (named != type || (first && *first != item)) return false;
+    first = item;
+    return true;
   });
-  return out;
+  if (!first || *first >= items.size()) return std::nullopt;  // found in a board that then read as damaged
+  auto it = items[*first].find(type);
+  if (it == items[*first].end()) return std::nullopt;
+  return std::move(it->second);
 }
 
 std::vector<std::string> Pasteboard::strings() const {
   std::vector<std::string> out;
-  readItems(name_, [&](const std::vector<ItemView>& items) {
-    for (const auto& item : items) {
-      if (auto it = item.find(kPlainTextType); it != item.end()) out.emplace_back(it->second);
-    }
-  });
+  for (auto& item : readItems(name_, [](std::size_t, std::string_view type) { return type == kPlainTextType; }))
+    if (auto it = item.find(kPlainTextType); it != item.end()) out.push_back(std::move(it->second));
   return out;
 }
 

@@ -89,6 +89,22 @@ TEST_F(PasteboardTest, TenMegabytesPassBetweenProgramsAndSixteenInOne) {
   EXPECT_EQ((*board)->dataForType("content"), huge);
 }
 
+// A read takes only what it asks for from the file and steps over the rest, however far the data
+// it passes reaches beyond what it reads at a time: the text after a big item is read whole.
+TEST_F(PasteboardTest, AReadStepsOverTheDataItDoesNotAskFor) {
+  const std::string big(300 * 1024, 'c');
+  auto board = Pasteboard::withName("mixed", true);
+  ASSERT_TRUE(board);
+  ASSERT_TRUE((*board)->setItems({{{"content", big}, {"public.png", "png"}}, {{"public.utf8-plain-text", "after"}}}));
+  EXPECT_EQ((*board)->string(), "after");
+  EXPECT_EQ((*board)->strings(), std::vector<std::string>{"after"});
+  EXPECT_EQ((*board)->dataForType("public.png"), "png");
+  const auto items = (*board)->items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].at("content"), big);
+  EXPECT_EQ(items[1].at("public.utf8-plain-text"), "after");
+}
+
 TEST_F(PasteboardTest, AWriteRacingAReadIsSeenWholeOrNotAtAll) {
   // The partner replaces the board's item forty times, alternating two 256 KB values; every read
   // meanwhile sees one of them whole (or the empty board between a clear and a write).

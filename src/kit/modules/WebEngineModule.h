@@ -56,6 +56,10 @@ class Page {
   // the path as sent), or anywhere for a page that carries nothing of the user's.
   virtual void setReach(const std::vector<std::string>& origins, const std::vector<std::string>& returnAddresses,
                         bool anywhere) = 0;
+  // Puts the page to rest while none of it shows (its widget hidden, a notice in its place): the
+  // engine does no work for it until a load, a reload or a step back wakes it.
+  virtual void rest() = 0;
+  virtual bool isResting() const = 0;
   // A new widget in `parent` that shows this page; the caller deletes it before it ends the page.
   virtual NativeWidget* makeWidget(NativeWidget* parent) = 0;
   // From now on the page calls its events no more.
@@ -96,7 +100,7 @@ struct Host {
 // The module's one export: the engine, made on the first call (later calls return the same one).
 // The engine lives to the end of the process.
 using EntryPoint = Engine* (*)(const Host& host);
-inline constexpr const char* kEntryPointName = "lumora_webengine_v3";
+inline constexpr const char* kEntryPointName = "lumora_webengine_v4";
 inline constexpr const char* kModuleFileName = "liblumora_webengine.so";
 
 }  // namespace kit::webengine

@@ -39,7 +39,9 @@
 // that takes the connection and never answers) is stopped: a notice in place of the page says the
 // page did not answer, with "重试", which loads it again; the load ends as failed
 // (kUnansweredLoadCode) and the delegate hears webViewStoppedUnanswered, not a failure, since the
-// page stays open for the retry. Nothing of the view runs while the notice shows.
+// page stays open for the retry. Nothing of the view runs while the notice shows, nor of the engine
+// for its page: the page is put to rest (the engine's lifecycle state, hidden and frozen) until the
+// next load wakes it.
 //
 // Links that ask for a new window open nothing (the app rewrites such links if it wants them).
 // Each page is a closed room: it runs in a private, in-memory profile of its own, dropped with it, so
@@ -185,6 +187,9 @@ class WebView : public View {
   static constexpr const char* kRetryTitle = "重试";
   // Whether that notice shows (until "重试" or another load of the app's).
   bool showsUnansweredNotice() const;
+
+  // Whether the engine's page is at rest (while the notice of a load stopped at its bound shows).
+  bool pageIsAtRest() const;
 
   // Whether the page's native widget shows over the desktop window (never offscreen).
   bool showsNativePage() const;

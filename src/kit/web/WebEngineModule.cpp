@@ -404,14 +404,35 @@ class EnginePage final : public QWebEnginePage, public Page {
     });
   }
 
-  void load(const std::string& address) override { QWebEnginePage::load(QUrl(qs(address))); }
+  void load(const std::string& address) override {
+    wake();
+    QWebEnginePage::load(QUrl(qs(address)));
+  }
   void loadPost(const std::string& address) override {
+    wake();
     QWebEnginePage::load(QWebEngineHttpRequest(QUrl(qs(address)), QWebEngineHttpRequest::Post));
   }
-  void loadHtml(const std::string& html, const std::string& baseUrl) override { setHtml(qs(html), QUrl(qs(baseUrl))); }
+  void loadHtml(const std::string& html, const std::string& baseUrl) override {
+    wake();
+    setHtml(qs(html), QUrl(qs(baseUrl)));
+  }
   void stop() override { triggerAction(QWebEnginePage::Stop); }
-  void reload() override { triggerAction(QWebEnginePage::Reload); }
-  void goBack() override { triggerAction(QWebEnginePage::Back); }
+  void reload() override {
+    wake();
+    triggerAction(QWebEnginePage::Reload);
+  }
+  void goBack() override {
+    wake();
+    triggerAction(QWebEnginePage::Back);
+  }
+
+  // Frozen rather than discarded: a discarded page's renderer goes, but waking it reloads what it
+  // showed last, a load of its own ahead of the one the app asks for.
+  void rest() override {
+    setVisible(false);  // the engine freezes no page it counts as shown
+    setLifecycleState(LifecycleState::Frozen);
+  }
+  bool isResting() const override { return lifecycleState() != LifecycleState::Active; }
   bool canGoBack() const override { return action(QWebEnginePage::Back)->isEnabled(); }
   std::string url() const override { return str(QWebEnginePage::url().toString()); }
   void setReach(const std::vector<std::string>& origins, const std::vector<std::string>& returnAddresses,
@@ -504,6 +525,10 @@ class EnginePage final : public QWebEnginePage, public Page {
   RequestGate* gate_ = nullptr;
   std::function<void(LogLevel, const std::string&)> log_;
   NavigationType lastType_ = NavigationTypeOther;
+
+  void wake() {
+    if (lifecycleState() != LifecycleState::Active) setLifecycleState(LifecycleState::Active);
+  }
 };
 
 // The engine's pages draw through OpenGL contexts that share their textures with the Qt windows'
@@ -642,7 +667,7 @@ class QtEngine final : public Engine {
 }  // namespace
 }  // namespace kit::webengine
 
-extern "C" __attribute__((visibility("default"))) kit::webengine::Engine* lumora_webengine_v3(
+extern "C" __attribute__((visibility("default"))) kit::webengine::Engine* lumora_webengine_v4(
     const kit::webengine::Host& host) {
   // Never deleted: the cookies' jar lasts to the end of the process.
   static auto* engine = new kit::webengine::QtEngine(host);

@@ -581,6 +581,11 @@ void WebView::stopUnanswered() {
   const std::string url = impl_->loadingUrl;
   impl_->unansweredUrl = url;
   if (impl_->page) impl_->page->stop();
+  // None of the page shows while the notice does (the paints that follow keep its widget hidden), so
+  // the engine stops working for it: its renderer's timers and frames would wake the machine all
+  // the while. The next load wakes it.
+  if (impl_->widget) impl_->widget->hide();
+  if (impl_->page) impl_->page->rest();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(PageLoadBound::bound()).count();
   kit::log(LogLevel::Warning, "web page: no answer within %lld s, stopped: %s", static_cast<long long>(seconds),
            originOf(QUrl(QString::fromStdString(url))).c_str());
@@ -624,6 +629,8 @@ void WebView::removeUnansweredNotice() {
 }
 
 bool WebView::showsUnansweredNotice() const { return impl_->unanswered != nullptr; }
+
+bool WebView::pageIsAtRest() const { return impl_->page && impl_->page->isResting(); }
 
 // "重试": the load the app asked for is asked for again as it was (by POST, or its HTML); a page the
 // page itself went to (a link) is loaded again by its address, within the origins it already had.

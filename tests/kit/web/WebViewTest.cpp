@@ -454,8 +454,8 @@ TEST_F(WebViewTest, AWaitForAPageEndsWithItsLoad) {
 
 // A page whose service takes the connection and never answers is stopped at the load's bound, on
 // either clock: the notice says so with "重试" in the page's place, the load ends as unanswered (no
-// failure to the delegate, which hears the stop), and nothing is left armed. "重试" loads the page
-// again, which now answers.
+// failure to the delegate, which hears the stop), nothing is left armed, and the engine's page is put
+// to rest. "重试" wakes it and loads the page again, which now answers.
 TEST_F(WebViewTest, APageThatNeverAnswersIsStoppedAtItsBoundAndLoadsAgainOnRetry) {
   struct Case {
     const char* name;
@@ -499,6 +499,7 @@ TEST_F(WebViewTest, APageThatNeverAnswersIsStoppedAtItsBoundAndLoadsAgainOnRetry
     EXPECT_TRUE(kit::runningTimers().empty()) << "nothing waits while the notice shows";
     // The next paint puts the notice in the page's place, where a click reaches its button.
     ASSERT_TRUE(spinUntil([&] { return !web_->showsNativePage(); }));
+    EXPECT_TRUE(web_->pageIsAtRest()) << "the engine does no work for a page none of which shows";
 
     kit::Settings::clearOverride("web.page_load_seconds");
     kit::Button* retry = uitest::findButton(*web_, kit::WebView::kRetryTitle);
@@ -509,6 +510,7 @@ TEST_F(WebViewTest, APageThatNeverAnswersIsStoppedAtItsBoundAndLoadsAgainOnRetry
     ASSERT_TRUE(testsupport::pageLoaded([&] { return web_.get(); }));
     EXPECT_EQ(web_->title(), recipe.name);
     EXPECT_FALSE(web_->showsUnansweredNotice());
+    EXPECT_FALSE(web_->pageIsAtRest()) << "the load woke the page";
     EXPECT_EQ(recorder_.started, 2);
     EXPECT_EQ(standin_->requests().withPathEnding(recipe.id + ".html").size(), asked + 2);
   }
