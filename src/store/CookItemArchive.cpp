@@ -419,6 +419,13 @@ std::optional<std::string> idOfRemovalMark(const std::string& markName, const st
   return markName.substr(0, markName.size() - kRemovalMark.size());
 }
 
+bool mayBeLongIdsMark(std::string_view markName) {
+  // "<head>~<16 hex digits>.removing", the head cut to whole characters (at most 3 bytes short).
+  constexpr std::size_t kDigestTail = 1 + 16;
+  if (!isRemovalMark(markName) || markName.size() + 3 < kMaxName) return false;
+  return markName[markName.size() - kRemovalMark.size() - kDigestTail] == '~';
+}
+
 kit::Result<std::vector<std::string>> removalMarks(const char* folder) {
   auto names = kit::files::list(kit::Paths::documents() / folder);
   if (!names) {

@@ -124,6 +124,9 @@ std::string removalMarkName(const std::string& cookId);
 // The id whose mark `markName` is: the one of `candidates` (the ids with a row) whose long mark it
 // is, else its stem; nullopt when it is no mark.
 std::optional<std::string> idOfRemovalMark(const std::string& markName, const std::vector<std::string>& candidates);
+// Whether the mark may be a long id's (cut to fit, with its digest): only such a mark needs the ids
+// with a row to be told apart, so that a pass over thousands of marks reads the rows only for those.
+bool mayBeLongIdsMark(std::string_view markName);
 // The names of the removal marks in Documents/folder; empty when the folder is not there.
 kit::Result<std::vector<std::string>> removalMarks(const char* folder);
 // Whether a name in a records folder is a removal mark.

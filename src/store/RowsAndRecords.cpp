@@ -56,7 +56,7 @@ bool removeClearedWithoutRecord(const Rows& rows, const std::vector<std::string>
 }
 
 // What one batch of a pass did.
-enum class Progress { More, Done, Stopped };
+enum class Progress { More, Stopped };
 
 // The ids of `from` from `at` on, kBatch of them at most.
 std::vector<std::string> batchOf(const std::vector<std::string>& from, std::size_t at) {
@@ -64,54 +64,54 @@ std::vector<std::string> batchOf(const std::vector<std::string>& from, std::size
   return {from.begin() + static_cast<std::ptrdiff_t>(at), from.begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
-// Marks a batch of the entries a clear cut short names, each with its own mark, and takes them out
-// of the clear's mark, all under the store's lock on what the mark names then: an entry the user
-// added again meanwhile was taken out of it by the add, and is left alone.
-Progress markClearBatch(const Rows& rows, bool tableMadeNow) {
+// A clear a kill cut short before each of its entries had its own mark: the marks are made now, as
+// the user's clear makes them, under the store's lock from the mark's read to its last write (a
+// change of the user's meanwhile waits, and an add then takes its recipe out of what is left), so
+// that the clear is finished for every entry. The clear's mark is read once and written once,
+// however many entries it names. False when one cannot be marked yet, or the process ends: the
+// clear's mark stays, with what it still names, for a later launch.
+bool markClearCutShort(const Rows& rows, bool tableMadeNow) {
+  clearMark::removeUnfinishedWrites(rows.folder);
+  if (store::stopAsked()) return false;
   store::StoreWriteLock lock(rows.folder);
   const auto cleared = clearMark::read(rows.folder);
   if (!cleared) {
     kit::log(kit::LogLevel::Warning, "clear of %s not finished: %s", rows.folder, cleared.error().describe().c_str());
-    return Progress::Stopped;
+    return false;
   }
-  if (!*cleared) return Progress::Done;
+  if (!*cleared) return true;
   laterStartUpPasses::tellFinishingRemovals(rows.folder);
-  const std::vector<std::string> batch = batchOf(**cleared, 0);
   passSteps::reached(passSteps::Step::ClearRead, rows.folder);
+  std::vector<std::string> marked, withoutRecord;
   bool allMarked = true;
-  std::vector<std::string> withoutRecord;
-  for (const std::string& id : batch) {
-    const auto marked = CookItemArchive::markForRemoval(rows.folder, id);
-    if (!marked) {
-      kit::log(kit::LogLevel::Warning, "%s/%s not marked: %s", rows.folder, id.c_str(),
-               marked.error().describe().c_str());
-      allMarked = false;
-    } else if (!*marked) {
-      withoutRecord.push_back(id);
-    }
-  }
-  if (!allMarked || !removeClearedWithoutRecord(rows, withoutRecord, tableMadeNow)) return Progress::Stopped;
-  // Each entry of the batch now carries its own mark, which the marks' pass finishes.
-  if (auto taken = clearMark::forget(rows.folder, batch); !taken) {
-    kit::log(kit::LogLevel::Error, "%s", taken.error().describe().c_str());
-    return Progress::Stopped;
-  }
-  if (batch.size() < (*cleared)->size()) return Progress::More;
-  kit::log(kit::LogLevel::Info, "finishing the clear of %s", rows.folder);
-  return Progress::Done;
-}
-
-// A clear a kill cut short before each of its entries had its own mark: the marks are made now, a
-// batch at a time, so that the clear is finished for every entry. False when one cannot be marked
-// yet: the clear's mark stays, with what it still names, for a later launch.
-bool markClearCutShort(const Rows& rows, bool tableMadeNow) {
-  clearMark::removeUnfinishedWrites(rows.folder);
-  for (;;) {
+  for (const std::string& id : **cleared) {
     // The process ends: the clear's mark names what is left, for the next launch.
-    if (store::stopAsked()) return false;
-    const Progress progress = markClearBatch(rows, tableMadeNow);
-    if (progress != Progress::More) return progress == Progress::Done;
+    if (store::stopAsked()) {
+      allMarked = false;
+      break;
+    }
+    const auto mark = CookItemArchive::markForRemoval(rows.folder, id);
+    if (!mark) {
+      kit::log(kit::LogLevel::Warning, "%s/%s not marked: %s", rows.folder, id.c_str(),
+               mark.error().describe().c_str());
+      allMarked = false;
+      break;
+    }
+    (*mark ? marked : withoutRecord).push_back(id);
   }
+  if (removeClearedWithoutRecord(rows, withoutRecord, tableMadeNow)) {
+    marked.insert(marked.end(), withoutRecord.begin(), withoutRecord.end());
+  } else {
+    allMarked = false;
+  }
+  // Each entry marked now carries its own mark, which the marks' pass finishes.
+  if (auto taken = clearMark::forget(rows.folder, marked); !taken) {
+    kit::log(kit::LogLevel::Error, "%s", taken.error().describe().c_str());
+    return false;
+  }
+  if (!allMarked) return false;
+  kit::log(kit::LogLevel::Info, "finishing the clear of %s", rows.folder);
+  return true;
 }
 
 // Ids whose removal is done or moot leave the removals of records away (store/RemovedEntries.h).
@@ -128,12 +128,22 @@ void forgetRemovalsOfRecordsAway(const Rows& rows, const std::vector<std::string
 // again, so that a removal the user finished meanwhile, or a recipe added again, is seen as it is.
 std::size_t finishMarkedBatch(const Rows& rows, const std::vector<std::string>& marks) {
   store::StoreWriteLock lock(rows.folder);
-  // Without the rows, a long id's mark cannot be told from another's: the next launch finishes it.
-  const auto listed = rows.ids();
-  if (!listed) return 0;
+  // Only a long id's mark needs the ids with a row to say whose it is: the rows, thousands after a
+  // clear cut short, are read for a batch that may hold one, not for every batch.
+  std::vector<std::string> longIds;
+  if (std::any_of(marks.begin(), marks.end(),
+                  [](const std::string& mark) { return CookItemArchive::mayBeLongIdsMark(mark); })) {
+    // Without the rows, a long id's mark cannot be told from another's: the next launch finishes it.
+    auto listed = rows.ids();
+    if (!listed) return 0;
+    std::erase_if(*listed, [](const std::string& id) {
+      return !CookItemArchive::mayBeLongIdsMark(CookItemArchive::removalMarkName(id));
+    });
+    longIds = std::move(*listed);
+  }
   std::vector<std::string> rowsToGo, marksToGo, marksAfterRows;
   for (const std::string& mark : marks) {
-    const auto id = CookItemArchive::idOfRemovalMark(mark, *listed);
+    const auto id = CookItemArchive::idOfRemovalMark(mark, longIds);
     const auto markThere = CookItemArchive::archivePresence(rows.folder, mark);
     if (!id || !markThere || *markThere == Presence::Absent) continue;
     const auto record = CookItemArchive::archivePresence(rows.folder, *id);
@@ -226,8 +236,8 @@ bool finishRemovalsOfRecordsAway(const Rows& rows) {
 }
 
 // Takes back a batch of records without their row, under the store's lock, each looked at again:
-// none that has its row now, or that a removal or clear under way names.
-Progress takeBackBatch(const Rows& rows, const std::vector<std::string>& names) {
+// none that has its row now, or that a removal or clear under way names. Counts those taken back.
+Progress takeBackBatch(const Rows& rows, const std::vector<std::string>& names, std::size_t& takenBack) {
   store::StoreWriteLock lock(rows.folder);
   const auto keptOut = idsKeptOut(rows.folder);
   const auto listed = rows.ids();
@@ -244,9 +254,7 @@ Progress takeBackBatch(const Rows& rows, const std::vector<std::string>& names) 
   const auto records = CookItemArchive::readRecordsNamed(rows.folder, without);
   passSteps::reached(passSteps::Step::RecordsWithoutRowRead, rows.folder);
   if (records.empty() || !rows.add(records)) return Progress::More;
-  for (const CookItem& record : records) {
-    kit::log(kit::LogLevel::Info, "took back %s/%s: a record without its row", rows.folder, record.cbId.c_str());
-  }
+  takenBack += records.size();
   return Progress::More;
 }
 
@@ -364,8 +372,15 @@ void takeBackRecordsWithoutRow(const Rows& rows) {
   }
   // The oldest first, so that the newest comes first among those taken back.
   std::reverse(names->begin(), names->end());
+  // One log line for them all: a table lost with thousands of entries has as many records to take back.
+  std::size_t takenBack = 0;
   for (std::size_t at = 0; at < names->size() && !store::stopAsked(); at += store::kPassBatch) {
-    if (takeBackBatch(rows, batchOf(*names, at)) == Progress::Stopped) return;
+    if (takeBackBatch(rows, batchOf(*names, at), takenBack) == Progress::Stopped) break;
+  }
+  if (takenBack == 1) {
+    kit::log(kit::LogLevel::Info, "took back a record of %s without its row", rows.folder);
+  } else if (takenBack > 1) {
+    kit::log(kit::LogLevel::Info, "took back %zu records of %s without their row", takenBack, rows.folder);
   }
 }
 

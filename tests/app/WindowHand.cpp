@@ -5,6 +5,8 @@
 //   click PID X Y    clicks the pointer's first button at X, Y of the window (X's test extension,
 //                    so the press reaches the app as a real one), and ends with 0; 1 as above
 //   shown PID        ends with 0 when PID shows a window, 1 when not
+//   pixel PID X Y    prints the colour at X, Y of the window as RRGGBB (hex) and ends with 0; 1 as
+//                    above
 // The window is PID's mapped top-level window (its _NET_WM_PID).
 
 #include <xcb/xcb.h>
@@ -77,16 +79,32 @@ void click(xcb_connection_t* x, xcb_window_t root, xcb_window_t window, int atX,
   xcb_test_fake_input(x, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, at->dst_x, at->dst_y, 0);
   std::free(at);
   xcb_flush(x);
-  // The press comes once the pointer rests there, as a hand's does.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The press comes once the pointer rests there, as a hand's does: a press right after the move
+  // may reach the window before the move does, where the pointer was.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   xcb_test_fake_input(x, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   xcb_flush(x);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   xcb_test_fake_input(x, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
+// The colour at X, Y of the window (24 or 32 bits a pixel, as Xvfb and a desktop give them).
+std::optional<std::uint32_t> pixel(xcb_connection_t* x, xcb_window_t window, int atX, int atY) {
+  auto* image = xcb_get_image_reply(x,
+                                    xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(atX),
+                                                  static_cast<std::int16_t>(atY), 1, 1, ~0u),
+                                    nullptr);
+  std::optional<std::uint32_t> colour;
+  if (image && xcb_get_image_data_length(image) >= 4) {
+    const std::uint8_t* bytes = xcb_get_image_data(image);
+    colour = (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[1]} << 8) | bytes[0];
+  }
+  std::free(image);
+  return colour;
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: lumora-window-hand close PID | click PID X Y | shown PID\n");
+  std::fprintf(stderr, "usage: lumora-window-hand close PID | click PID X Y | shown PID | pixel PID X Y\n");
   return 2;
 }
 
@@ -96,7 +114,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string what = argv[1];
   const auto pid = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
-  if (what != "close" && what != "shown" && !(what == "click" && argc == 5)) return usage();
+  if (what != "close" && what != "shown" && !((what == "click" || what == "pixel") && argc == 5)) return usage();
   int screenNumber = 0;
   xcb_connection_t* x = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(x)) {
@@ -115,7 +133,15 @@ int main(int argc, char** argv) {
     close(x, *window);
   else if (what == "click")
     click(x, root, *window, std::atoi(argv[3]), std::atoi(argv[4]));
+  int status = 0;
+  if (what == "pixel") {
+    const auto colour = pixel(x, *window, std::atoi(argv[3]), std::atoi(argv[4]));
+    if (colour)
+      std::printf("%06x\n", *colour);
+    else
+      status = 1;
+  }
   xcb_flush(x);
   xcb_disconnect(x);
-  return 0;
+  return status;
 }

@@ -604,7 +604,10 @@ TEST_F(StoresAtStartUp, aTableMadeWhileRecordsCouldNotBeReadLosesNone) {
       entries.openAtStartUp();  // the records read again
       EXPECT_EQ(entries.listed().size(), static_cast<std::size_t>(unread.kept));
       EXPECT_EQ(CookItemArchive::recordIds(entries.folder)->size(), static_cast<std::size_t>(unread.kept));
-      EXPECT_EQ(log.count("a record without its row"), static_cast<std::size_t>(unread.unread)) << log.text();
+      // Told in one line for them all.
+      const std::string tookBack = unread.unread == 1 ? std::string("took back a record of ")
+                                                      : "took back " + std::to_string(unread.unread) + " records of ";
+      EXPECT_EQ(log.count(tookBack), 1u) << log.text();
       EXPECT_FALSE(log.contains("removed")) << log.text();
 
       ASSERT_TRUE(kit::files::remove(entries.file));
