@@ -344,7 +344,6 @@ TEST_F(ScreenHostTest, EscapesOnAPageGoBackOnceABurst) {
     void keyPressEvent(QKeyEvent* e) override { e->accept(); }
   };
   pages_->removeFromSuperview();
-  testsupport::InstalledTestClock clock;
   ui::ScreenHost& host = *ui::ScreenHost::instance();
   const auto monotonicMs = [] {
     return static_cast<unsigned long>(
@@ -365,11 +364,13 @@ TEST_F(ScreenHostTest, EscapesOnAPageGoBackOnceABurst) {
   for (const auto& [name, steps] : cases) {
     SCOPED_TRACE(name);
     auto nav = stackOf(4);
-    testsupport::stepPastDoubleClick(clock);
     PageWidget page(&host);
     page.show();
-    // Pressed seconds ago, so that the next burst's first press is no press of this one.
-    unsigned long madeAt = monotonicMs() - 4000;
+    // Pressed two seconds ago, so that the next burst's first press is no press of this one. The kit's
+    // own clock: a press is timed by the X server's stamp on the monotonic clock, however long the
+    // loop took to get to it, and a test clock standing still would make a busy machine's delay
+    // between two presses' handling part of their gap.
+    unsigned long madeAt = monotonicMs() - 2000;
     for (const char* step = steps; *step; ++step) {
       if (*step == 'r') {
         escape(host, 0);

@@ -588,11 +588,13 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
 Clock::TimePoint ScreenHost::escapePressedAt(const QKeyEvent& e) const {
   // The page's report comes when its process gets round to it, on a busy machine after the next
   // presses, some of them straight to this window once the page has gone: timed by its arrival, a
-  // burst's press would read as a new burst. Every Escape it reports came after the last one it got.
+  // burst's press would read as a new burst. The press it reports was counted in its burst when the
+  // page got it (eventFilter), so the report goes on that burst from its last press: it acts only
+  // while nothing the burst did has changed what the window shows.
   if (e.timestamp() != 0 || !pageEscapeWidget_) return pressedAt(e);
   QKeyEvent stamped(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   stamped.setTimestamp(pageEscapeStamp_);
-  return pressedAt(stamped);
+  return std::max(pressedAt(stamped), keys::lastBackPress(keys::Key::Escape));
 }
 
 void ScreenHost::keyReleaseEvent(QKeyEvent* e) {
