@@ -11,15 +11,17 @@
 
 namespace uitest {
 
+// The X server's clock now: milliseconds of the monotonic clock, as it stamps input events.
+inline unsigned long windowSystemNow() {
+  using namespace std::chrono;
+  return static_cast<unsigned long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 // Where a test's own window-system clock starts: a day ahead of the real one. The desktop window takes
 // a stamp up to a few seconds behind the real clock as an event that waited that long in the queue, so
 // a test clock that the real one overtakes mid-run (a machine up for as long as the test's clock has
 // counted) would time some presses late and others not.
-inline unsigned long windowClockStart() {
-  using namespace std::chrono;
-  const auto now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-  return static_cast<unsigned long>(now) + 24UL * 60 * 60 * 1000;
-}
+inline unsigned long windowClockStart() { return windowSystemNow() + 24UL * 60 * 60 * 1000; }
 
 // `type` is a press, move, release or double click of the left button at `at`; `ms` the window
 // system's clock.

@@ -205,17 +205,12 @@ TEST_F(ScreenHostTest, AChooserHoldsAPressTheLoopGetsToLate) {
   const Point at = remove.convertRectTo(remove.bounds(), nullptr).center();
   // The loop gets to the press half a second after the alert came; the press was made 50 ms after.
   clock.advance(std::chrono::milliseconds(500));
-  const auto monotonicMs = [] {
-    return static_cast<unsigned long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-  };
-  const unsigned long now = monotonicMs();
+  const unsigned long now = uitest::windowSystemNow();
   mouse(QEvent::MouseButtonPress, {at.x, at.y}, now - 450);
   mouse(QEvent::MouseButtonRelease, {at.x, at.y}, now - 400);
   EXPECT_TRUE(chosen.empty()) << "made within the interval of the alert's coming";
-  mouse(QEvent::MouseButtonPress, {at.x, at.y}, monotonicMs());
-  mouse(QEvent::MouseButtonRelease, {at.x, at.y}, monotonicMs());
+  mouse(QEvent::MouseButtonPress, {at.x, at.y}, uitest::windowSystemNow());
+  mouse(QEvent::MouseButtonRelease, {at.x, at.y}, uitest::windowSystemNow());
   EXPECT_EQ(chosen, std::vector<int>{1}) << "made after the interval";
 }
 
@@ -312,16 +307,11 @@ TEST_F(ScreenHostTest, TheBackButtonGoesBackOncePerAimedPress) {
       {"a second press once the screen is in place", 1000, 500, 0, 2},
       {"two presses the loop gets to together", 0, 500, 500, 2},
   };
-  const auto monotonicMs = [] {
-    return static_cast<unsigned long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto nav = stackOf(4);
     testsupport::stepPastDoubleClick(clock);
-    const unsigned long now = monotonicMs();
+    const unsigned long now = uitest::windowSystemNow();
     mouseBackButton(c.madeMsApart ? now - static_cast<unsigned long>(c.madeMsApart) : 0);
     ASSERT_EQ(nav->viewControllers().size(), 3u);
     animation.advance(std::chrono::milliseconds(c.slideMsBefore));
@@ -345,11 +335,6 @@ TEST_F(ScreenHostTest, EscapesOnAPageGoBackOnceABurst) {
   };
   pages_->removeFromSuperview();
   ui::ScreenHost& host = *ui::ScreenHost::instance();
-  const auto monotonicMs = [] {
-    return static_cast<unsigned long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-  };
   auto escape = [](QWidget& to, unsigned long stamp) {
     QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
     e.setTimestamp(stamp);
@@ -370,7 +355,7 @@ TEST_F(ScreenHostTest, EscapesOnAPageGoBackOnceABurst) {
     // own clock: a press is timed by the X server's stamp on the monotonic clock, however long the
     // loop took to get to it, and a test clock standing still would make a busy machine's delay
     // between two presses' handling part of their gap.
-    unsigned long madeAt = monotonicMs() - 2000;
+    unsigned long madeAt = uitest::windowSystemNow() - 2000;
     for (const char* step = steps; *step; ++step) {
       if (*step == 'r') {
         escape(host, 0);
