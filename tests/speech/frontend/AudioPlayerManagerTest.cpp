@@ -180,6 +180,27 @@ TEST_F(AudioPlayerManagerTest, VolumeIsClampedAndFileTypesMapToTheirCodes) {
   }
 }
 
+// A feeder that took a piece just before a stop may hand it over after the next play began: bytes,
+// an end mark or a header of the earlier playback are refused, and the next one plays its own whole.
+TEST_F(AudioPlayerManagerTest, AnEarlierPlaybacksBytesNeitherBeginNorEndTheNext) {
+  auto player = manager_->streamPlayer();
+  const std::string header = wavHeader(16000, kWavUnknownLength);
+  const std::string earlier = rampPcm(8000), next = rampPcm(6000).substr(2000);
+  ASSERT_TRUE(manager_->play());
+  const std::uint64_t first = player->playback();
+  ASSERT_TRUE(player->appendData(header.data(), header.size(), first));
+  manager_->stop();
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+
+  ASSERT_TRUE(manager_->play());
+  EXPECT_FALSE(player->appendData(earlier.data(), earlier.size(), first)) << "as the next playback's header";
+  EXPECT_FALSE(player->appendData(nullptr, 0, first)) << "as the next playback's end";
+  EXPECT_EQ(player->getStatus(), kPlayBuffering);
+  speak(next);
+  ASSERT_TRUE(playedToTheEnd());
+  EXPECT_EQ(heardPcm(), next);
+}
+
 // Stops from two threads at random moments of a playback, its end included: the player always
 // comes back to "stopped" and takes the next play. A stop that read "stopping" while the playback
 // thread ended once overwrote its "stopped", and every later play was refused.
@@ -191,9 +212,10 @@ TEST_F(AudioPlayerManagerTest, StopsAtRandomMomentsAlwaysLeaveTheStreamPlayerRea
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
     ASSERT_TRUE(player->play()) << "round " << round;
-    player->appendData(header.data(), header.size());
-    player->appendData(pcm.data(), pcm.size());
-    if (round % 2 == 0) player->appendData(nullptr, 0);
+    const std::uint64_t playback = player->playback();
+    player->appendData(header.data(), header.size(), playback);
+    player->appendData(pcm.data(), pcm.size(), playback);
+    if (round % 2 == 0) player->appendData(nullptr, 0, playback);
     const auto delay = std::chrono::microseconds(random() % 3000);
     std::thread other([&] {
       std::this_thread::sleep_for(delay);

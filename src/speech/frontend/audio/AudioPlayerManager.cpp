@@ -67,11 +67,14 @@ bool AudioPlayerManager::rePlay() {
 
 void AudioPlayerManager::startEnqueueThread() {
   const std::uint64_t generation = ++generation_;
+  const std::uint64_t playback = player_->playback();  // this feed hands on to that playback only
   submitRun_.store(true);
-  std::thread([self = shared_from_this(), generation] { self->enqueueBuffer(generation); }).detach();
+  std::thread([self = shared_from_this(), generation, playback] {
+    self->enqueueBuffer(generation, playback);
+  }).detach();
 }
 
-void AudioPlayerManager::enqueueBuffer(std::uint64_t generation) {
+void AudioPlayerManager::enqueueBuffer(std::uint64_t generation, std::uint64_t playback) {
   std::size_t position = 0;
   auto running = [&] { return submitRun_.load() && generation_.load() == generation; };
   while (running()) {
@@ -89,7 +92,9 @@ void AudioPlayerManager::enqueueBuffer(std::uint64_t generation) {
       }
       piece = pieces_[position++];
     }
-    player_->appendData(piece.bytes.data(), piece.bytes.size());
+    // A piece taken just before a stop may be handed over after the next play began: the player
+    // refuses it as another playback's.
+    player_->appendData(piece.bytes.data(), piece.bytes.size(), playback);
     if (piece.bytes.empty()) {
       // The end of the utterance: this feed is done (unless a newer one took over).
       if (generation_.load() == generation) submitRun_.store(false);

@@ -72,7 +72,7 @@ class AudioPlayerManager : public AudioPlayerDelegate, public std::enable_shared
   void appendBuffer(const char* bytes, unsigned length);
   void writeHeader();
   void startEnqueueThread();
-  void enqueueBuffer(std::uint64_t generation);
+  void enqueueBuffer(std::uint64_t generation, std::uint64_t playback);
   std::shared_ptr<AudioPlayerDelegate> delegate() const;
 
   std::shared_ptr<StreamAudioPlayer> player_;

@@ -130,12 +130,13 @@ void StreamAudioPlayer::startProc() {
   LogManager::showLog("startProc end");
 }
 
-bool StreamAudioPlayer::appendData(const char* bytes, std::size_t length) {
+bool StreamAudioPlayer::appendData(const char* bytes, std::size_t length, std::uint64_t playback) {
   bool nowPlaying = false;
   bool ok = true;
   {
     std::unique_lock lock(mutex_);
     LogManager::showLog("StreamAudioPlayer appendData[IN],playData->playStatus=%d", status_.load());
+    if (playback != playback_.load()) return false;
     if (failed_) return true;
     if (stoppingOrStopped()) {
       LogManager::showLog("!!!!!!!!!!!!!!!!!end StreamAudioPlayer appendData...");

@@ -36,8 +36,11 @@ class StreamAudioPlayer : public BaseAudioPlayer, public std::enable_shared_from
   void stop();
   void pause();
   void resume();
-  // false once stopping or stopped, at the end of data, and on unparsable bytes.
-  bool appendData(const char* bytes, std::size_t length);
+  // The number of the latest play: a feeder names the playback its bytes belong to.
+  std::uint64_t playback() const { return playback_.load(); }
+  // false once stopping or stopped, at the end of data, on unparsable bytes, and for bytes of an
+  // earlier playback (a feeder that outlived its playback must not begin or end the next one).
+  bool appendData(const char* bytes, std::size_t length, std::uint64_t playback);
 
   bool getPlayerFailed() const;
   int getStatus() const override { return status_.load(); }
