@@ -39,6 +39,16 @@ bool spin(const std::function<bool()>& done) {
   return true;
 }
 
+// What a run that timed out had reached: the synthesizer's state and end code, the player's
+// status, and the commands the stand-in heard in this run.
+std::string whatWasSeen(VoiceSynthesizerImp& imp, const standins::speech::SpeechService& service, std::size_t before) {
+  std::string heard;
+  const auto sent = service.requests();
+  for (std::size_t i = before; i < sent.size(); ++i) heard += (heard.empty() ? "" : ",") + sent[i].cmd;
+  return "state " + std::to_string(imp.state()) + ", end code " + std::to_string(imp.endCode()) + ", player status " +
+         std::to_string(imp.player().getStatus()) + ", commands heard: [" + heard + "]";
+}
+
 void BM_StartToFirstBufferAtTheSink(benchmark::State& state) {
   standins::speech::SpeechService service;
   standins::speech::SpeechSynthesis synthesis(service);
@@ -49,15 +59,16 @@ void BM_StartToFirstBufferAtTheSink(benchmark::State& state) {
   synthesizer->setText(kSentence, "");
   auto& imp = synthesizer->imp();
   auto player = imp.player().streamPlayer();
-  auto settled = [&] {
-    return !imp.engine().isWorking() && imp.player().getStatus() == kPlayStopped &&
-           !imp.player().getPlayerThreadStatus();
-  };
+  // A cancelled run has ended once the synthesizer says so: the engine's completion and the
+  // player's finish have both come back by then.
+  auto settled = [&] { return imp.state() == kTTSEnd; };
   // A first run initialises the engine.
   synthesizer->start();
-  spin([&] { return imp.state() == kTTSPlayFinished || imp.state() == kTTSEnd; });
+  if (!spin([&] { return imp.state() == kTTSPlayFinished || imp.state() == kTTSEnd; }))
+    return state.SkipWithError(("the first run did not end in 30 s; " + whatWasSeen(imp, service, 0)).c_str());
   synthesizer->cancel();
-  spin(settled);
+  if (!spin(settled))
+    return state.SkipWithError(("the first run did not wind down in 30 s; " + whatWasSeen(imp, service, 0)).c_str());
   double standinMs = 0, gapMs = 0;
   const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
@@ -74,7 +85,8 @@ void BM_StartToFirstBufferAtTheSink(benchmark::State& state) {
       if (requests >= 3 && firstFetch == Clock::time_point{}) firstFetch = Clock::now();
       return player->bytesQueued() > 0;
     });
-    if (!heard) return state.SkipWithError("no audio reached the sink");
+    if (!heard)
+      return state.SkipWithError(("no audio reached the sink in 30 s; " + whatWasSeen(imp, service, before)).c_str());
     const double total = std::chrono::duration<double>(Clock::now() - began).count();
     state.SetIterationTime(total);
     const auto sent = service.requests();
@@ -84,7 +96,8 @@ void BM_StartToFirstBufferAtTheSink(benchmark::State& state) {
     standinMs += standin;
     gapMs += total * 1000.0 - standin;
     synthesizer->cancel();
-    spin(settled);
+    if (!spin(settled))
+      return state.SkipWithError(("a run did not wind down in 30 s; " + whatWasSeen(imp, service, before)).c_str());
   }
   // Per run: the stand-in's time to its first audio part, and everything else (the front end's
   // and the engine's share; the aim is under 50 ms).

@@ -175,6 +175,28 @@ TEST_F(VoiceSynthesizerTest, StartIsRefusedWhileRunningAndACancelWhilePlayingEnd
   ASSERT_TRUE(waitFor("state 10"));
 }
 
+// The engine's run is over but its completion may still be on its way when the user cancels: the
+// end waits for it, so the next run can never take the old run's end mark for its own.
+TEST_F(VoiceSynthesizerTest, ARunStartedAtACancelsEndIsHeardWhole) {
+  scriptLong();
+  ASSERT_TRUE(synthesizer_->start());
+  ASSERT_TRUE(playing());
+  ASSERT_TRUE(spinUntil([&] { return !synthesizer_->imp().engine().isWorking(); }));
+  synthesizer_->cancel();
+  ASSERT_TRUE(waitFor("end 0"));
+
+  listener_->events.clear();
+  const std::string next = tone(3200, 9);
+  // The new run's audio comes late: a stray end mark would have ended its playback by then.
+  Synthesis::get().queueBlock({next, 2, 0, 20, 500});
+  ASSERT_TRUE(synthesizer_->start());
+  ASSERT_TRUE(waitFor("state 10"));
+  ASSERT_TRUE(playedAndSettled());
+  const std::string heard = heardPcm();
+  EXPECT_TRUE(heard == next) << "heard " << heard.size() << " bytes of the " << next.size() << " spoken";
+  EXPECT_EQ(only("end"), std::vector<std::string>{});
+}
+
 TEST_F(VoiceSynthesizerTest, ACancelWhileTheEngineIsStillSynthesisingEndsOnce) {
   Synthesis::get().holdAudio(true);
   scriptLong();

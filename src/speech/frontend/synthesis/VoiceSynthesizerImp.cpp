@@ -174,8 +174,17 @@ void VoiceSynthesizerImp::startTTS() {
                       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
   // Synthesising before the engine starts: its first report must find this state.
   setTTSState(kTTSSynthesizing);
-  if (const int code = ttsEngine_->start(); code != 0) errorHander(code);
+  if (const int code = startEngineRun(); code != 0) errorHander(code);
   LogManager::showLog("startTTS[END]");
+}
+
+int VoiceSynthesizerImp::startEngineRun() {
+  std::lock_guard lock(endMutex_);
+  // A cancelled run's completion not yet handled: the engine is still that run's.
+  if (engineRunOpen_) return TTSEngine::kBusy;
+  const int code = ttsEngine_->start();
+  engineRunOpen_ = code == 0;
+  return code;
 }
 
 void VoiceSynthesizerImp::onAudioBuffer(const char* bytes, unsigned length) {
@@ -221,26 +230,44 @@ void VoiceSynthesizerImp::onSynthesizerProgress(TTSEngine&, float percent) {
 
 void VoiceSynthesizerImp::onTTSComplete(TTSEngine&) {
   LogManager::showLog("合成完成...");
-  const int state = state_.load();
-  if (state == kTTSCancel || state == kTTSErrorHander) {
-    std::lock_guard lock(endMutex_);
+  auto woundDown = [this] {
+    const int state = state_.load();
+    return state == kTTSCancel || state == kTTSErrorHander;
+  };
+  std::unique_lock lock(endMutex_);
+  if (woundDown()) {
+    engineRunOpen_ = false;
     if (playerBusy()) LogManager::showLog("TTSEngine完成，等待播放器停止回调");
     endIfWoundDown();
     return;
   }
+  lock.unlock();
   int playing;
   {
-    std::lock_guard lock(blocksMutex_);
+    std::lock_guard blocks(blocksMutex_);
     playingBufferProgress_ = willPlayBufferProgress_;
     playing = playingBufferProgress_;
   }
   submitDataToAudioPlay();
   if (auto d = delegate()) d->onVoiceSynthesizerImpBufferProgress(static_cast<float>(playing));
+  // The run closes and its end mark goes in one step: no new run can begin in between and take
+  // this end mark for its own.
+  lock.lock();
+  engineRunOpen_ = false;
+  if (woundDown()) {
+    endIfWoundDown();  // cancelled while the last blocks were handed over
+    return;
+  }
   audioPlayer_->appendData(nullptr, 0);
 }
 
-void VoiceSynthesizerImp::onTTSEngineError(TTSEngine&, int code) {
+void VoiceSynthesizerImp::onTTSEngineError(TTSEngine& engine, int code) {
   LogManager::showLog("onTTSEngineError");
+  {
+    std::lock_guard lock(endMutex_);
+    // A session that never began sends no completion: this error is its run's last report.
+    if (!engine.isSession()) engineRunOpen_ = false;
+  }
   errorHander(code);
 }
 
@@ -297,7 +324,8 @@ bool VoiceSynthesizerImp::playerBusy() const {
   return audioPlayer_->getPlayerThreadStatus() || audioPlayer_->getStatus() != kPlayStopped;
 }
 
-bool VoiceSynthesizerImp::engineBusy() const { return ttsEngine_->isWorking() || initRunning_.load(); }
+// Under endMutex_.
+bool VoiceSynthesizerImp::engineBusy() const { return engineRunOpen_ || initRunning_.load(); }
 
 void VoiceSynthesizerImp::enterEnd() {
   if (runEnded_.exchange(true)) {

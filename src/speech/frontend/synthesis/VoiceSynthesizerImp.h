@@ -92,6 +92,8 @@ class VoiceSynthesizerImp : public AudioPlayerDelegate,
   bool isConnected();
   void initThread();
   void startTTS();
+  // Starts the engine's run unless the last one is still open: 0, or the engine's busy code.
+  int startEngineRun();
   void setTTSState(int state);
   void errorHander(int code);
   // Cancel (3) or error (4): stops what runs, ends at once when nothing does.
@@ -122,6 +124,11 @@ class VoiceSynthesizerImp : public AudioPlayerDelegate,
   int willPlayBufferProgress_ = 0;
 
   std::recursive_mutex endMutex_;
+  // From the engine's start until its run's last report (the completion; the error of a session that
+  // never began) has been handled, under endMutex_. The engine's own working flag drops just before
+  // that report is sent, so a run counted over on it could end, and a new one begin, while the old
+  // run's completion was still on its way, to be taken for the new run's.
+  bool engineRunOpen_ = false;
   RemoteHostWatch remoteHost_;
 
   mutable std::mutex delegateMutex_;
