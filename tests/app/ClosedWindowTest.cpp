@@ -55,7 +55,8 @@ class ClosedWindowTest : public apptest::AppCopyTest {
   // Closes the copy's window as a window manager does; how long the process took to end after, or
   // nullopt when it had not ended well past the bound (it is killed then).
   static std::optional<std::chrono::milliseconds> closeAndTime(testsupport::ChildProcess& copy) {
-    EXPECT_EQ(testsupport::runProgram({hand(), "close", std::to_string(copy.pid())}), 0) << "no window to close";
+    EXPECT_EQ(testsupport::runProgram({hand(), "close", std::to_string(copy.pid())}), 0)
+        << "no window to close, or the close refused";
     const auto closed = std::chrono::steady_clock::now();
     if (!copy.waitForExit(10 * kEndBound)) return std::nullopt;
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed);
@@ -99,19 +100,23 @@ class ClosedWindowTest : public apptest::AppCopyTest {
 struct CloseMoment {
   const char* name;
   const char* launchHoldMs;  // the launch picture's pause
-  std::function<bool()> reached;
+  std::function<bool(testsupport::ChildProcess&)> reached;
 };
 
-// Off for now, as the table below: on a heavily loaded machine the window system's close message
-// often reaches no Qt program here at all until another event comes (a bare Qt window with one label,
-// closed the same way under the same load, missed it 6 times in 10), so the verdict would be the
-// machine's load, not the app's. Each row passes whenever the close arrives.
-TEST_F(ClosedWindowTest, DISABLED_OneCloseEndsAFreshCopyPromptly) {
+// The launch picture's lower right corner, where home shows its tab bar.
+constexpr Spot kLaunchPictureCorner{300, 470};
+constexpr const char* kLaunchPictureCornerColour = "ff9f69";
+
+TEST_F(ClosedWindowTest, OneCloseEndsAFreshCopyPromptly) {
   const CloseMoment moments[] = {
-      // The launch picture turns the loop before the application's own loop runs.
-      {"during the launch picture", "600000", [] { return true; }},
+      // The launch picture on screen: its pause turns the loop before the application's own loop
+      // runs. (The window maps before the launch opens the stores, and shows the picture after.)
+      {"during the launch picture", "600000",
+       [](testsupport::ChildProcess& copy) {
+         return colourAt(copy, kLaunchPictureCorner) == kLaunchPictureCornerColour;
+       }},
       // Home drawn and the launch's statistics written.
-      {"with home on screen", "0", [] { return launchWritten(); }},
+      {"with home on screen", "0", [](testsupport::ChildProcess&) { return launchWritten(); }},
   };
   for (const CloseMoment& moment : moments) {
     SCOPED_TRACE(moment.name);
@@ -120,7 +125,7 @@ TEST_F(ClosedWindowTest, DISABLED_OneCloseEndsAFreshCopyPromptly) {
     testsupport::ChildProcess copy({"/bin/sh", "-c", "exec '" + lumora() + "' 2>'" + log.string() + "'"});
     ASSERT_TRUE(copy.started());
     ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return holds(!copy.running() || (shows(copy) && moment.reached())) << "window shown"; }));
+        [&] { return holds(!copy.running() || (shows(copy) && moment.reached(copy))) << "window shown"; }));
     ASSERT_TRUE(copy.running()) << "the copy ended before its window was closed";
     const auto ended = closeAndTime(copy);
     EXPECT_TRUE(ended) << "the process still ran " << (10 * kEndBound).count() << " s after its window closed once";
@@ -222,9 +227,11 @@ const LongWork kLongWork[] = {
      false, someRowsMade, listWhole},
 };
 
-// Off for now, for the same lost close: under load the first close of a copy often reaches no close
-// handler (the window stays, the loop runs on, and a second close ends it), whichever long work is
-// under way. Each row passes whenever the close arrives.
+// Off for now: with all cores busy (16 busy loops beside the other work, load 30-40) every close
+// here lands and the copy ends, but the next launch took more than its 120 s to finish the work on
+// 30,005 entries in three rows of four (27,400 of 30,005 rows made again, 16,605 of a clear left),
+// and a close during a start-up pass once ended the copy in 2.3 s: the verdict follows the stores'
+// speed on a loaded machine. The whole table passes on a quieter one.
 TEST_F(ClosedWindowTest, DISABLED_ACloseDuringTheStoresLongWorkEndsItWhereTheNextLaunchGoesOn) {
   kit::UserDefaults::standard().set("showGuideView", false);
   ASSERT_TRUE(kit::UserDefaults::standard().synchronize());

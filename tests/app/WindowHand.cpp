@@ -1,13 +1,19 @@
 // A program that does to another program's window what the user's hand and window manager do, on
 // the X display that DISPLAY names, for tests that run the real app as a process of its own:
 //   close PID        asks the window to close, as a window manager's close button does
-//                    (WM_DELETE_WINDOW), and ends with 0; with 1 when PID shows no window (yet)
+//                    (WM_DELETE_WINDOW), and ends with 0 once the X server has passed the message
+//                    on; with 1 when PID shows no window (yet) or the server refused the message
 //   click PID X Y    clicks the pointer's first button at X, Y of the window (X's test extension,
 //                    so the press reaches the app as a real one), and ends with 0; 1 as above
 //   shown PID        ends with 0 when PID shows a window, 1 when not
 //   pixel PID X Y    prints the colour at X, Y of the window as RRGGBB (hex) and ends with 0; 1 as
 //                    above
 // The window is PID's mapped top-level window (its _NET_WM_PID).
+//
+// Every request is handled by the X server before the hand lets go of its connection: a server that
+// finds a client's connection hung up closes it without reading what the client wrote last, so a
+// close or a button's release written just before a disconnect is lost whenever the server comes to
+// it late, as it does on a loaded machine.
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -60,7 +66,9 @@ std::optional<xcb_window_t> windowOf(xcb_connection_t* x, xcb_window_t root, std
   return found;
 }
 
-void close(xcb_connection_t* x, xcb_window_t window) {
+// Whether the server passed the message on to the window's client (it may refuse it: the window
+// gone meanwhile).
+bool close(xcb_connection_t* x, xcb_window_t window) {
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
@@ -68,8 +76,16 @@ void close(xcb_connection_t* x, xcb_window_t window) {
   message.type = atom(x, "WM_PROTOCOLS");
   message.data.data32[0] = atom(x, "WM_DELETE_WINDOW");
   message.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(x, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  xcb_generic_error_t* error = xcb_request_check(
+      x, xcb_send_event_checked(x, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message)));
+  if (!error) return true;
+  std::fprintf(stderr, "lumora-window-hand: the X server refused the close (error %d)\n", error->error_code);
+  std::free(error);
+  return false;
 }
+
+// Returns once the server has handled every request sent before (a round trip answers only then).
+void handled(xcb_connection_t* x) { std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr)); }
 
 void click(xcb_connection_t* x, xcb_window_t root, xcb_window_t window, int atX, int atY) {
   auto* at = xcb_translate_coordinates_reply(
@@ -129,11 +145,11 @@ int main(int argc, char** argv) {
     xcb_disconnect(x);
     return 1;
   }
+  int status = 0;
   if (what == "close")
-    close(x, *window);
+    status = close(x, *window) ? 0 : 1;
   else if (what == "click")
     click(x, root, *window, std::atoi(argv[3]), std::atoi(argv[4]));
-  int status = 0;
   if (what == "pixel") {
     const auto colour = pixel(x, *window, std::atoi(argv[3]), std::atoi(argv[4]));
     if (colour)
@@ -141,7 +157,7 @@ int main(int argc, char** argv) {
     else
       status = 1;
   }
-  xcb_flush(x);
+  handled(x);
   xcb_disconnect(x);
   return status;
 }
