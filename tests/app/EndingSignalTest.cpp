@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -34,8 +35,11 @@ using testsupport::holds;
 using namespace apptest::longWork;
 namespace fs = std::filesystem;
 
-// How long an ended copy may keep its process, as a closed window's.
-constexpr auto kEndBound = 2s;
+// How long an ended copy may keep its process. A sound end takes well under a second on a quiet
+// machine, the end work and the sanitized process's own teardown; a machine loaded four times over
+// has taken two. An end that waits for the long work instead takes as long as the work, tens of
+// seconds for these lists.
+constexpr auto kEndBound = 5s;
 
 // A favourite of the user's, which no list's work may touch.
 constexpr const char* kKeptFavourite = "kept-favourite";
@@ -93,32 +97,41 @@ class EndingSignalTest : public apptest::AppCopyTest {
   }
 };
 
+class SigtermDuringLongWorkTest : public EndingSignalTest, public testing::WithParamInterface<const LongWork*> {};
+
 // Each start-up pass over a big list, ended by SIGTERM: the pass stops where the next launch goes on,
 // the process ends within the bound, and the next launch ends the work with nothing lost.
-TEST_F(EndingSignalTest, SigtermDuringTheStoresLongWorkEndsItWhereTheNextLaunchGoesOn) {
-  for (const LongWork& work : kLongWork) {
-    if (work.clearedByHand) continue;  // a press in a window: the closed-window rows
-    SCOPED_TRACE(work.name);
-    clearTheList();
-    work.seed();
-    keepAFavourite();
-    auto copy = startCopy("ending-copy.log");
-    ASSERT_TRUE(copy->started());
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return !copy->running() ? holds(false) << "the copy ended" : work.underWay(); }, 120s));
-    expectEndsPromptlyOnSigterm(*copy);
-    EXPECT_FALSE(work.ended()) << "the work had ended before the signal: the row proves nothing";
-    const std::string said = logOf("ending-copy.log");
-    EXPECT_EQ(said.find("before the event loop exists"), std::string::npos) << said;
+TEST_P(SigtermDuringLongWorkTest, EndsItWhereTheNextLaunchGoesOn) {
+  const LongWork& work = *GetParam();
+  clearTheList();
+  work.seed();
+  keepAFavourite();
+  auto copy = startCopy("ending-copy.log");
+  ASSERT_TRUE(copy->started());
+  ASSERT_TRUE(testsupport::spinUntil(
+      [&] { return !copy->running() ? holds(false) << "the copy ended" : work.underWay(); }, 120s));
+  expectEndsPromptlyOnSigterm(*copy);
+  EXPECT_FALSE(work.ended()) << "the work had ended before the signal: the row proves nothing";
+  const std::string said = logOf("ending-copy.log");
+  EXPECT_EQ(said.find("before the event loop exists"), std::string::npos) << said;
 
-    auto next = startCopy("next-copy.log");
-    ASSERT_TRUE(next->started());
-    EXPECT_TRUE(testsupport::spinUntil([&] { return work.ended(); }, 120s));
-    ASSERT_TRUE(waitForRunningCopy(*next));
-    EXPECT_TRUE(favouriteKept());
-    expectEndsPromptlyOnSigterm(*next);
-  }
+  auto next = startCopy("next-copy.log");
+  ASSERT_TRUE(next->started());
+  EXPECT_TRUE(testsupport::spinUntil([&] { return work.ended(); }, 120s));
+  ASSERT_TRUE(waitForRunningCopy(*next));
+  EXPECT_TRUE(favouriteKept());
+  expectEndsPromptlyOnSigterm(*next);
 }
+
+// The launch's start-up passes (the user's clear is a row of its own below).
+INSTANTIATE_TEST_SUITE_P(LaunchPasses, SigtermDuringLongWorkTest,
+                         testing::Values(&kLongWork[1], &kLongWork[2], &kLongWork[3]),
+                         [](const testing::TestParamInfo<const LongWork*>& row) {
+                           std::string name;
+                           for (const char* c = row.param->name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
 
 // The user's clear of a big list with an add behind it in the store's queue (the add waits, "稍后保存"),
 // and SIGTERM as they stand: the clear stops at its mark, the add waiting in memory is stored, the
