@@ -16,11 +16,11 @@
 #include <string>
 
 #include "AppCopyTest.h"
+#include "StoresLongWork.h"
 #include "kit/Files.h"
 #include "kit/Paths.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Internal.h"
-#include "support/BigList.h"
 #include "support/ChildProcess.h"
 #include "support/Spin.h"
 
@@ -138,11 +138,8 @@ TEST_F(ClosedWindowTest, OneCloseEndsAFreshCopyPromptly) {
   }
 }
 
-namespace bigList = testsupport::bigList;
-
-// A shopping list big enough that a clear of it, or a pass over it, is still under way when the
-// window closes.
-constexpr int kBigList = 30'005;
+using apptest::longWork::kLongWork;
+using apptest::longWork::LongWork;
 
 // Where the hand reaches the phone's window (320 x 480), and what shows there.
 constexpr Spot kListTab{280, 455};
@@ -159,74 +156,6 @@ bool dark(const std::string& colour) {
          std::stoul(colour.substr(0, 2), nullptr, 16) < 0x60;
 }
 
-// The store's long work a row closes the window during: how it is set going, the state that shows it
-// under way, and the state once a launch has ended it (nothing lost).
-struct LongWork {
-  const char* name;
-  std::function<void()> seed;
-  bool clearedByHand;  // 购物单 → 清空 → 确定; else the launch's start-up pass
-  std::function<testing::AssertionResult()> underWay;
-  std::function<testing::AssertionResult()> ended;
-};
-
-testing::AssertionResult listCleared() {
-  const auto rows = bigList::rowsInFile();
-  const auto files = bigList::filesInFolder();
-  return holds(rows == 0 && files.records == 0 && files.marks == 0 && !bigList::clearMarked())
-         << "rows " << rows.value_or(-1) << ", records " << files.records << ", marks " << files.marks
-         << ", the clear's mark " << bigList::clearMarked();
-}
-
-testing::AssertionResult listWhole() {
-  const auto rows = bigList::rowsInFile();
-  const auto files = bigList::filesInFolder();
-  return holds(rows == kBigList && files.records == kBigList && files.marks == 0 &&
-               !bigList::fileHoldsTable("cook_rebuild"))
-         << "rows " << rows.value_or(-1) << ", records " << files.records << ", marks " << files.marks;
-}
-
-// A few rows made, not all: a pass that adds them is under way.
-testing::AssertionResult someRowsMade() {
-  const auto rows = bigList::rowsInFile();
-  return holds(rows && *rows > 0 && *rows < kBigList) << "rows " << rows.value_or(-1);
-}
-
-const LongWork kLongWork[] = {
-    {"a clear of a big list",
-     [] {
-       bigList::addRows(kBigList);
-       bigList::writeRecords(kBigList);
-     },
-     true,
-     // The clear has written its mark and marks its entries.
-     [] { return holds(bigList::clearMarked()) << "no mark of the clear"; }, listCleared},
-    {"a launch finishing a clear a kill cut short",
-     [] {
-       bigList::addRows(kBigList);
-       bigList::writeRecords(kBigList);
-       bigList::markClearCutShort(kBigList);
-     },
-     false,
-     // Entries marked one by one, rows still there.
-     [] {
-       const auto files = bigList::filesInFolder();
-       return holds(files.marks > 0 && files.records > 0) << "records " << files.records << ", marks " << files.marks;
-     },
-     listCleared},
-    {"a launch making the list's table again", [] { bigList::writeRecords(kBigList); }, false,
-     [] {
-       if (!bigList::fileHoldsTable("cook_rebuild")) return holds(false) << "no mark of the table made again";
-       return someRowsMade();
-     },
-     listWhole},
-    {"a launch taking back records without their row",
-     [] {
-       bigList::addRows(0);
-       bigList::writeRecords(kBigList);
-     },
-     false, someRowsMade, listWhole},
-};
-
 // Off for now: with all cores busy (16 busy loops beside the other work, load 30-40) every close
 // here lands and the copy ends, but the next launch took more than its 120 s to finish the work on
 // 30,005 entries in three rows of four (27,400 of 30,005 rows made again, 16,605 of a clear left),
@@ -237,9 +166,7 @@ TEST_F(ClosedWindowTest, DISABLED_ACloseDuringTheStoresLongWorkEndsItWhereTheNex
   ASSERT_TRUE(kit::UserDefaults::standard().synchronize());
   for (const LongWork& work : kLongWork) {
     SCOPED_TRACE(work.name);
-    fs::remove_all(bigList::folder());
-    fs::remove(bigList::file());
-    fs::remove(kit::Paths::documents() / "list.clearing");
+    apptest::longWork::clearTheList();
     work.seed();
     auto copy = startCopy("closing-copy.log");
     ASSERT_TRUE(copy->started());

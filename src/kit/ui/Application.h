@@ -99,7 +99,9 @@ class Application {
   // Sets the device up from parsed options; before launch and before any window is made.
   void setOptions(ApplicationOptions options);
 
-  // Launches (didFinishLaunching, then didBecomeActive) and runs the loop until terminate().
+  // Launches (didFinishLaunching, then didBecomeActive) and runs the loop until terminate(). From
+  // its start SIGTERM and SIGINT terminate() as a closed window does (kit/qt/ui/EndingSignals.h);
+  // launch() alone leaves them as they were.
   int run(std::shared_ptr<ApplicationDelegate> delegate);
   // Only the launch part of run(), for tests that spin the loop themselves.
   bool launch(std::shared_ptr<ApplicationDelegate> delegate);
@@ -168,6 +170,7 @@ class Application {
 
  private:
   void end(int code);
+  void endOnSignals();
   bool switchToProgramFor(const std::string& url);
   void programEnded(StartedProgram program);
   bool openWithDesktop(const std::string& url, std::function<void()> failedLater);

@@ -30,6 +30,7 @@
 #include "kit/UrlSchemes.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ImageImpl.h"
+#include "kit/qt/ui/EndingSignals.h"
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/qt/ui/TextEngine.h"
 #include "kit/ui/Internal.h"
@@ -95,6 +96,8 @@ std::vector<std::shared_ptr<ViewController>> rotationChain() {
 
 struct Application::Impl {
   std::unique_ptr<QApplication> qtApp;
+  // While run() runs the app: after the Qt application, so that it goes first.
+  std::unique_ptr<ui::EndingSignals> endingSignals;
   std::unique_ptr<UrlHandover> handover;
   // Joined before the Qt application goes.
   std::thread fontSetUp;
@@ -231,6 +234,7 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
 }
 
 int Application::run(std::shared_ptr<ApplicationDelegate> delegate) {
+  endOnSignals();
   launch(std::move(delegate));
   if (ended_) return *endRequested_;
   startUrlHandover();
@@ -277,6 +281,15 @@ void Application::terminate(int code) {
   // A close during the launch (the launch picture's pause turns the loop before it runs) is kept
   // for the launch's end: there is no loop yet to end, and the delegate is still launching.
   if (!launching_) end(code);
+}
+
+// From before the launch: a signal while the launch draws is kept for its end, as a close is.
+void Application::endOnSignals() {
+  impl_->endingSignals = std::make_unique<ui::EndingSignals>([this](int signalNumber) {
+    kit::log(LogLevel::Info, "SIG%s: %s", sigabbrev_np(signalNumber),
+             endRequested_ ? "the app is ending already" : "the app ends as on a closed window");
+    terminate(0);
+  });
 }
 
 void Application::end(int code) {
