@@ -24,6 +24,7 @@
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
 #include "net/VanuUtils.h"
+#include "share/AccountsJudgedAgain.h"
 #include "share/CommunityReply.h"
 #include "share/ShareAccountSave.h"
 #include "share/ShareSettings.h"
@@ -296,6 +297,11 @@ void RegViewController::newAccount(const std::string& email, const std::string& 
 void RegViewController::startRequest(const std::string& path, std::vector<std::pair<std::string, std::string>> fields) {
   if (request_) request_->cancel();
   if (turn_) turn_->giveBack();  // the cancelled form's
+  // An accounts' database mended since it refused is read again first.
+  share::afterAccountsJudged(lifeGuard(), [this, path, fields = std::move(fields)] { sendForm(path, fields); });
+}
+
+void RegViewController::sendForm(const std::string& path, std::vector<std::pair<std::string, std::string>> fields) {
   // One community sign-in at a time: the sign-up signs its new user in, and another sign-in under
   // way (a log-in or a sign-up, its screen left or not) would put whichever answered last over it.
   // A sign-up signs its user in: one the device could not keep is not sent (the service would make

@@ -137,6 +137,7 @@ class RegViewController : public kit::ViewController,
                                               kit::KeyboardType keyboard, kit::ReturnKeyType returnKey);
   void addButtons(kit::View& header);
   void startRequest(const std::string& path, std::vector<std::pair<std::string, std::string>> fields);
+  void sendForm(const std::string& path, std::vector<std::pair<std::string, std::string>> fields);
   void requestFinished(kit::HttpRequest& request);
   void requestFailed(kit::HttpRequest& request);
   void showMayHaveSignedUp();

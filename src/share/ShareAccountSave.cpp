@@ -22,7 +22,11 @@ bool saveAccount(const ShareInfo& record) {
 std::string accountNotSavedMessage(const std::filesystem::path& refusedBy) {
   // A file that shows what keeps it from the app is named with its fix: a retry would meet it again.
   if (refusedBy.empty()) return kAccountNotSavedMessage;
-  if (auto fix = store::fileFix(refusedBy)) return std::string("账号信息未能保存到本机，账号保持原样：") + *fix;
+  // The accounts' database is opened again at the retry (share/AccountsJudgedAgain.h): once mended,
+  // a retry takes the change.
+  if (auto fix = store::fileFix(refusedBy))
+    return std::string("账号信息未能保存到本机，账号保持原样：") + *fix +
+           (refusedBy == ShareInfoDao::userDbPath() ? "；之后重试即可" : "");
   return std::string("账号信息未能保存到本机（") + refusedBy.filename().string() +
          " 未能写入），账号保持原样；请稍后重试";
 }

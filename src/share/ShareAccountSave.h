@@ -18,7 +18,8 @@ inline constexpr const char* kAccountNotSavedMessage = "账号信息未能保存
 // True when the record was stored; otherwise the alert is shown and false comes back.
 bool saveAccount(const ShareInfo& record);
 // The alert's text for a record the store refused: the file that refused it (ShareInfoDao::
-// lastRefusedBy) named with a fix the user can make; a retry only where the file shows no fault.
+// lastRefusedBy) named with a fix the user can make; a retry where the file shows no fault, and
+// after the fix where the retry reads the file again (the accounts' database).
 std::string accountNotSavedMessage(const std::filesystem::path& refusedBy);
 
 // A log-in, sign-up or binding keeps its outcome in the settings (the user and expiry), the keychain

@@ -43,6 +43,10 @@ constexpr const char* kSharingService = "lumora.share_info.sharing";
 std::mutex gUserDbMutex;
 std::shared_ptr<SQLite::Database> gUserDb;
 bool gUserDbUnopened = false;  // the last openUserDb found no database it could open
+// The file refused the store since it was last judged: not opened at launch, or a write or a check
+// of it failed (as on a file opened for reading only). The user's next retry opens and judges it
+// again (refused()).
+std::atomic<bool> gUserDbRefused{false};
 // The file that kept the last openUserDb from writing again the rows its database had lost ("" when
 // none did).
 std::string gRowsNotBackFor;
@@ -460,11 +464,67 @@ std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
   return db;
 }
 
+namespace {
+
+// Whether the connection would take a write now: not opened for reading only (SQLite's fallback for
+// a file the user may not write, another user's open to all for reading, whose write lock it still
+// takes), and its write lock taken and let go, nothing written.
+kit::Result<void> takesWritesOn(SQLite::Database& db) {
+  if (sqlite3_db_readonly(db.getHandle(), "main") == 1)
+    return kit::fail(kit::ErrorCode::Io, "share_info: shared.sqlite opens for reading only");
+  return store::attempt(kWhat, [&]() -> kit::Result<void> {
+    db.exec("begin immediate");
+    db.exec("rollback");
+    return {};
+  });
+}
+
+}  // namespace
+
+bool ShareInfoDao::refused() { return gUserDbRefused.load(); }
+
+void ShareInfoDao::markRefused() { gUserDbRefused.store(true); }
+
+ShareInfoDao::Judged ShareInfoDao::openUserDbAgain() {
+  (void)kit::files::createDirectories(userDbPath().parent_path());
+  // Opened as it is: a file that does not read now (another user's still, no right to read it, or
+  // damaged meanwhile) is left as it is for the user, and the launch that finds it damaged sets it
+  // aside and tells it. One the user moved away is made afresh, as a launch makes it.
+  std::shared_ptr<SQLite::Database> db = store::openDatabase(userDbPath());
+  if (!db) {
+    kit::log(kit::LogLevel::Warning, "share_info: %s still does not open", userDbPath().filename().c_str());
+    return Judged::Refused;
+  }
+  const bool writable = store::succeeded(takesWritesOn(*db), kit::LogLevel::Warning);
+  if (writable) {
+    // The rows a launch would write again (a file made afresh holds none), under the store's lock as
+    // every change to the accounts is; nothing the file holds is written over.
+    const WriteLock writing;
+    store::succeeded(prepareTable(*db));
+    std::vector<std::string> choiceLost;
+    const std::string notBack = writeLostRowsAgain(*db, choiceLost);
+    std::lock_guard lock(gUserDbMutex);
+    gChoiceLostFor = choiceLost;
+    gRowsNotBackFor = notBack;
+  }
+  std::lock_guard lock(gUserDbMutex);
+  // A file that reads but takes no write shows the accounts where none showed; over a connection
+  // that reads already it changes nothing.
+  if (!writable && gUserDb) return Judged::Refused;
+  gUserDb = std::move(db);
+  gUserDbUnopened = false;
+  gUserDbRefused.store(!writable);
+  kit::log(kit::LogLevel::Warning, "share_info: %s opened again%s", userDbPath().filename().c_str(),
+           writable ? "" : " for reading only");
+  return writable ? Judged::Taken : Judged::ReadOnly;
+}
+
 ShareInfoDao ShareInfoDao::withOwnConnection() { return ShareInfoDao(store::openDatabase(userDbPath(), false)); }
 
 void ShareInfoDao::setUserDb(std::shared_ptr<SQLite::Database> db) {
   {
     std::lock_guard lock(gUserDbMutex);
+    gUserDbRefused.store(false);
     gUserDb = std::move(db);
   }
   // A launch opens the user database: the notices its screens give are this launch's.
@@ -562,6 +622,7 @@ bool ShareInfoDao::insert(const ShareInfo& info) {
   const auto databaseTook = [](const kit::Result<void>& result) {
     if (store::succeeded(result)) return true;
     gRefusedBy = userDbPath();
+    markRefused();
     return false;
   };
   // The row never says bound without its tokens, nor unbound over a token kept: tokens given (and
@@ -660,6 +721,7 @@ bool ShareInfoDao::markNotBound(const std::string& provider) {
   }
   if (store::succeeded(writeNotBound(*db_, provider))) return true;
   gRefusedBy = userDbPath();
+  markRefused();
   return false;
 }
 
@@ -729,11 +791,9 @@ std::vector<ShareInfo> ShareInfoDao::autoLoadAllShareInfoItems() {
 
 kit::Result<void> ShareInfoDao::takesWrites() {
   if (!db_) return kit::fail(kit::ErrorCode::Io, "the accounts' database is not open");
-  return store::attempt(kWhat, [&]() -> kit::Result<void> {
-    db_->exec("begin immediate");
-    db_->exec("rollback");
-    return {};
-  });
+  auto taken = takesWritesOn(*db_);
+  if (!taken) markRefused();
+  return taken;
 }
 
 std::optional<std::vector<ShareInfoDao::Row>> ShareInfoDao::executeQuery(FixedSql sql,

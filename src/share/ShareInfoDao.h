@@ -1,7 +1,8 @@
 #pragma once
 // The share-account store over table share_info of the user database Documents/sqlite/"shared.sqlite".
 // The app opens that database once at launch (openUserDb) and keeps it open; stores made afterwards
-// use it and never open or close it themselves. One row per provider: writing a provider again
+// use it and never open or close it themselves. A file that refused the store is opened again only
+// at the user's retry (openUserDbAgain), whose connection the stores made afterwards use. One row per provider: writing a provider again
 // replaces its row, which gets a new, higher id.
 //
 // The tokens (token, tokenSec) are kept in the kit's keychain, never in the row: its token columns
@@ -55,7 +56,8 @@ class ShareInfoDao {
   // and returns null when it does not open.
   static std::shared_ptr<SQLite::Database> openUserDb();
   static std::filesystem::path userDbPath();
-  // The user database the app opened at launch, used by stores made with the default constructor.
+  // The user database the app opened at launch, used by stores made with the default constructor;
+  // not marked refused (useUserDb marks one that did not open).
   static void setUserDb(std::shared_ptr<SQLite::Database> db);
   static std::shared_ptr<SQLite::Database> userDb();
   // True once a launch, when the launch could not open the user database: its accounts are out of
@@ -72,6 +74,25 @@ class ShareInfoDao {
   // Once a launch, the accounts whose lost rows were written again without the user's choice of
   // whether to share to them (kept off until picked again).
   static std::vector<std::string> takeSharingChoicesLostToTell();
+  // Whether the user database refused the store since it was last opened: it did not open at
+  // launch, or a write or a check of it failed (as on a file opened for reading only). The user may mend the file while the app
+  // runs; the next action the user retries has it opened and judged again first (share/
+  // AccountsJudgedAgain.h).
+  static bool refused();
+  // The file refused the store (the launch could not open it): the next retry judges it again.
+  // Writes and checks the file refuses mark it themselves; setUserDb clears the mark.
+  static void markRefused();
+  // How the file was found when opened again.
+  enum class Judged {
+    Taken,     // it reads and takes writes: the store uses it from now on, no longer refused
+    ReadOnly,  // it reads and takes no write: the store uses it where it had none, still refused
+    Refused,   // it does not open, or the store reads it already: nothing changed
+  };
+  // Opens the user database afresh, as a launch opens it but for setting aside a damaged file (left
+  // for the next launch, which tells it), and makes the new connection the store's as Judged says;
+  // a file that takes writes gets the rows a launch would write again. Blocks on the file (and the
+  // keychain): a worker's call.
+  static Judged openUserDbAgain();
   // A store with a connection of its own to the user database (for a worker thread); it never
   // creates the file. Its db() is null when the file does not open.
   static ShareInfoDao withOwnConnection();

@@ -51,6 +51,8 @@ void seedFriendDatabase() {
 bool useUserDb() {
   std::shared_ptr<SQLite::Database> db = ShareInfoDao::openUserDb();
   ShareInfoDao::setUserDb(db);
+  // Judged again at the user's retry, once the user may have mended it.
+  if (!db) ShareInfoDao::markRefused();
   return db != nullptr;
 }
 

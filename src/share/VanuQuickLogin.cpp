@@ -9,6 +9,7 @@
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
 #include "net/VanuUtils.h"
+#include "share/AccountsJudgedAgain.h"
 #include "share/CommunityReply.h"
 #include "share/ReplyLog.h"
 #include "share/ShareAccountSave.h"
@@ -28,25 +29,28 @@ std::string VanuQuickLogin::loginPath(const std::string& name, const std::string
 }
 
 bool VanuQuickLogin::login(const std::string& name, const std::string& password) {
+  // A log-in started again keeps its own turn, held while the accounts' database is judged again.
+  if (!turn_) turn_ = share::VanuSignInTurn::take();
+  if (!turn_) return false;
+  // An accounts' database mended since it refused is read again first.
+  share::afterAccountsJudged(guard_, [this, name, password] { start(name, password); });
+  return true;
+}
+
+void VanuQuickLogin::start(const std::string& name, const std::string& password) {
   // A log-in the device could not keep is not sent: the service would hold a log-in this device
   // forgets. Told there; a running one ends with it.
   if (!share::logInCanBeKept()) {
     if (request_) request_->cancel();
     fail(Failure::NotKept);
-    return true;
+    return;
   }
-  // A log-in started again keeps its own turn.
-  if (!turn_) turn_ = share::VanuSignInTurn::take();
-  if (!turn_) return false;
   if (request_) request_->cancel();
   request_.reset();
   name_ = name;
   password_ = password;
   auto url = NetworkUtils::creatRequestUrl(loginPath(name, md5(password)));
-  if (!url) {
-    fail(Failure::NoReply);  // offline
-    return true;
-  }
+  if (!url) return fail(Failure::NoReply);  // offline
   request_ = kit::HttpRequest::create(*url);
   request_->setTimeout(std::chrono::seconds(30));
   // The query holds the password's digest, which logs in as the password does: it goes once (and,
@@ -57,7 +61,6 @@ bool VanuQuickLogin::login(const std::string& name, const std::string& password)
   request_->onFinished = [this](kit::HttpRequest& r) { finished(r); };
   request_->onFailed = [this](kit::HttpRequest& r) { failed(r); };
   request_->start(guard_);
-  return true;
 }
 
 void VanuQuickLogin::finished(kit::HttpRequest& request) {

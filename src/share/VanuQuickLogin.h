@@ -46,11 +46,14 @@ class VanuQuickLogin {
   static std::string loginPath(const std::string& name, const std::string& passwordDigest);
 
   // Starts the log-in; a running one is cancelled and reports nothing. False while another community
-  // sign-in holds the turn (share::VanuSignInTurn): then nothing is sent and nothing reported.
+  // sign-in holds the turn (share::VanuSignInTurn): then nothing is sent and nothing reported. An
+  // accounts' database that refused the store is judged again first (share/AccountsJudgedAgain.h),
+  // the turn held meanwhile, so the log-in may go out, or fail as NotKept, after this returns.
   bool login(const std::string& name, const std::string& password);
   bool isRunning() const { return request_ != nullptr; }
 
  private:
+  void start(const std::string& name, const std::string& password);
   void finished(kit::HttpRequest& request);
   void failed(const kit::HttpRequest& request);
   void fail(Failure failure);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -46,6 +47,7 @@
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "recipe/Community.h"
+#include "share/AccountsJudgedAgain.h"
 #include "share/SendBlogInfo.h"
 #include "share/ShareInfoDao.h"
 #include "share/UnreadableAccounts.h"
@@ -57,9 +59,13 @@
 #include "share/send/SendBlogOperationQueue.h"
 #include "share/send/ShareAccountChanges.h"
 #include "share/send/ShareExpiry.h"
+#include "share/screens/SendViewController.h"
 #include "share/ShareAccountSave.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ScrollView.h"
 #include "kit/ui/Window.h"
 #include "tablet/screens/MoreViewController_iPad.h"
 #include "store/CookDataBase.h"
@@ -1508,19 +1514,29 @@ TEST_P(MendedBeforeTheRetryTest, TheRetryLogsInWithoutARelaunch) {
   const Fault fault = GetParam().fault;
   ASSERT_NO_FATAL_FAILURE(seed());
   ASSERT_NO_FATAL_FAILURE(applyFault(kept, fault));
+  if (IsSkipped()) return;
   {
     std::optional<testsupport::PermissionsApply> asAUser;
-    if (fault == Fault::NoAccess) asAUser.emplace();
+    if (fault == Fault::NoAccess || anotherUsers(fault)) asAUser.emplace();
     ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
     relaunchAsANewProcess();
     dismissOverlays();
+    kit::AlertView::clearShownLog();
     EXPECT_EQ(logInTheSavedUser(), std::optional(VanuQuickLogin::Failure::NotKept));
+    const auto refused = alertsTitled(share::kLogInNotKeptTitle);
+    ASSERT_EQ(refused.size(), 1u) << "the refusal told once";
+    if (fault == Fault::NoAccess || anotherUsers(fault)) {
+      EXPECT_TRUE(toldWithAFix({refused[0].message}, at(kept.relative), fault));
+    }
     dismissOverlays();
     ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));  // mended by the user, the app running
     const std::size_t logInsBefore = standin().requests().withPathEnding("login_md5.php").size();
     EXPECT_EQ(logInTheSavedUser(), std::nullopt) << "the retry after " << kept.relative << " was mended";
     EXPECT_EQ(standin().requests().withPathEnding("login_md5.php").size(), logInsBefore + 1);
-    EXPECT_EQ(shareSettingsAsShown().at("vanu"), "已绑定");
+    // Every account as stored, the database's too: read again, not only written once.
+    const auto shown = shareSettingsAsShown();
+    for (const Network& network : kNetworks)
+      EXPECT_EQ(shown.at(network.key), "已绑定") << network.key << " once " << kept.relative << " was read again";
     endDelegate();
   }
   relaunchAsANewProcess();
@@ -1533,7 +1549,10 @@ TEST_P(MendedBeforeTheRetryTest, TheRetryLogsInWithoutARelaunch) {
 INSTANTIATE_TEST_SUITE_P(AccountFiles, MendedBeforeTheRetryTest,
                          ::testing::Values(Cell{&keptNamed("Defaults"), Fault::NoAccess},
                                            Cell{&keptNamed("Defaults"), Fault::DanglingLink},
-                                           Cell{&keptNamed("Keychain"), Fault::NoAccess}),
+                                           Cell{&keptNamed("Keychain"), Fault::NoAccess},
+                                           Cell{&keptNamed("ShareInfo"), Fault::NoAccess},
+                                           Cell{&keptNamed("ShareInfo"), Fault::OtherOwner},
+                                           Cell{&keptNamed("ShareInfo"), Fault::OtherOwnerReadable}),
                          cellName);
 
 // What the user does to one network under a fault, each as its screen does it.
@@ -1650,8 +1669,8 @@ class AccountActionsUnderFaultsTest : public AccountFilesFaultsTest {
   std::string unbindOnTablet(const Network& network);
 
   // The refusals told since `before` name what is at fault (the file, or the folder given to
-  // another user, which holds the keychain's file too), with a fix the user can make: not a retry,
-  // which would meet the same file.
+  // another user, which holds the keychain's file too), with a fix the user can make: a retry only
+  // after it, since before it the retry would meet the same file.
   void expectRefusalNamesItsFile(std::size_t before) {
     const auto refusals = alertsTitled(share::kAccountNotSavedTitle);
     const Cell& cell = GetParam();
@@ -1661,7 +1680,9 @@ class AccountActionsUnderFaultsTest : public AccountFilesFaultsTest {
       const std::string& told = refusals[i].message;
       EXPECT_NE(told.find(atFault.string()), std::string::npos)
           << "a refusal names another file than " << atFault << ": " << told;
-      EXPECT_EQ(told.find("重试"), std::string::npos) << "a retry offered, which meets the same file: " << told;
+      const std::size_t retry = told.find("重试"), fix = std::min(told.find("chmod"), told.find("chown"));
+      EXPECT_TRUE(retry == std::string::npos || fix < retry)
+          << "a retry offered before a fix, which meets the same file: " << told;
       if (anotherUsers(cell.fault) || cell.fault == Fault::NoAccess) {
         EXPECT_TRUE(toldWithAFix({told}, atFault, cell.fault));
       }
@@ -1685,8 +1706,10 @@ std::string AccountActionsUnderFaultsTest::unbindOnPhone(const Network& network)
   kit::AlertView::queueAnswer(1);                       // 确定
   kit::TableViewCell* cell = screen->tableView().cellForRow({0, row});
   EXPECT_TRUE(cell && kit::simulate::tap(*cell)) << network.key;
-  // The question is answered, and a refusal's alert may follow it.
-  EXPECT_TRUE(testsupport::spinUntil([] { return !questionShown(); })) << "the question stayed";
+  // The question is answered, the accounts' database judged again if it refused before, and a
+  // refusal's alert may follow it.
+  EXPECT_TRUE(testsupport::spinUntil([] { return !questionShown() && !share::accountsBeingJudged(); }))
+      << "the question stayed";
   kit::processEvents();
   kit::simulate::layoutAll();
   return shownState(*screen, row);
@@ -1712,7 +1735,8 @@ std::string AccountActionsUnderFaultsTest::unbindOnTablet(const Network& network
     kit::AlertView::queueAnswer(1);  // 确定
     kit::TableViewCell* cell = panel->tableView().cellForRow({0, row});
     EXPECT_TRUE(cell && kit::simulate::tap(*cell)) << network.key;
-    EXPECT_TRUE(testsupport::spinUntil([] { return !questionShown(); })) << "the question stayed";
+    EXPECT_TRUE(testsupport::spinUntil([] { return !questionShown() && !share::accountsBeingJudged(); }))
+        << "the question stayed";
     kit::processEvents();
     after = state();
   }
@@ -1863,6 +1887,112 @@ std::vector<Cell> accountActionCells() {
 }
 
 INSTANTIATE_TEST_SUITE_P(AccountFiles, AccountActionsUnderFaultsTest, ::testing::ValuesIn(accountActionCells()),
+                         cellName);
+// The accounts' database that reads and takes no write (another user's, open to all for reading, as
+// a copy made under sudo leaves it) refuses the user's change, which is told naming the file and the
+// chown that gives it back; the user runs it while the app runs and does the same again (an
+// unbinding on the phone or on the tablet, a switch-off on the share screen): the retry reads the file
+// again and lands, with no relaunch, and every account stays as then stored.
+class RetryAfterTheDatabaseMendedTest : public AccountActionsUnderFaultsTest {
+ protected:
+  // The network's √ on the share screen tapped off, as the user does it; whether it shows off after.
+  bool switchOffOnShareScreen(const Network& network);
+};
+
+bool RetryAfterTheDatabaseMendedTest::switchOffOnShareScreen(const Network& network) {
+  dismissOverlays();
+  const std::map<std::string, int> indexes{{"sina", SendViewController::kSina},
+                                           {"tencent", SendViewController::kTencent},
+                                           {"qzone", SendViewController::kQZone},
+                                           {"vanu", SendViewController::kVanu}};
+  const int index = indexes.at(network.key);
+  auto window = std::make_shared<kit::Window>();
+  window->makeKeyAndVisible();
+  auto screen = std::make_shared<SendViewController>();
+  window->setRootViewController(std::make_shared<kit::NavigationController>(screen));
+  kit::simulate::layoutAll();
+  kit::Button& button = screen->networkButton(index);
+  const auto picture = [&] { return kit::imageName(button.imageForState(kit::ControlState::Normal)); };
+  const std::string on = std::string("icon-") + network.key + "_yb.png";
+  EXPECT_EQ(picture(), on) << network.key << " shown bound and picked";
+  // The strip's page that holds it.
+  kit::ScrollView& strip = screen->shareStrip();
+  const double page = strip.frame().width();
+  strip.setContentOffset({std::floor(button.frame().x() / page) * page, 0}, false);
+  kit::simulate::layoutAll();
+  EXPECT_TRUE(kit::simulate::tap(button)) << network.key;
+  EXPECT_TRUE(testsupport::spinUntil([] { return !share::accountsBeingJudged(); }));
+  kit::processEvents();
+  const bool off = picture() == std::string("icon-") + network.key + "_close.png";
+  if (!off) {
+    EXPECT_EQ(picture(), on) << network.key << ": what the store holds";
+  }
+  window->setRootViewController(nullptr);
+  return off;
+}
+
+TEST_P(RetryAfterTheDatabaseMendedTest, TheRetriedChangeLandsWithoutARelaunch) {
+  const Kept& kept = *GetParam().kept;
+  const Fault fault = GetParam().fault;
+  const Step& step = GetParam().actions->steps.front();
+  const Network& network = networkNamed(step.network);
+  ASSERT_NO_FATAL_FAILURE(seed());
+  ASSERT_NO_FATAL_FAILURE(applyFault(kept, fault));
+  if (IsSkipped()) return;
+  for (const Network& each : kNetworks) chosen_[each.key] = {};
+  const auto change = [&] {
+    if (step.act != Act::SwitchOff) return act(step);
+    if (switchOffOnShareScreen(network)) chosen_[network.key].sharing = false;
+  };
+  {
+    testsupport::PermissionsApply asAUser;
+    ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
+    relaunchAsANewProcess();
+    ASSERT_NO_FATAL_FAILURE(endTheGuideIfShown(*delegate));
+    dismissOverlays();
+    kit::AlertView::clearShownLog();
+    change();
+    const auto refused = alertsTitled(share::kAccountNotSavedTitle);
+    ASSERT_EQ(refused.size(), 1u) << "the change under the fault refused, and told once";
+    EXPECT_TRUE(toldWithAFix({refused[0].message}, at(kept.relative), fault));
+    EXPECT_TRUE(chosen_.at(network.key).bound && chosen_.at(network.key).sharing) << "a refused change changed it";
+    dismissOverlays();
+    ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));  // the chown the alert gave, the app running
+    change();
+    EXPECT_EQ(alertsTitled(share::kAccountNotSavedTitle).size(), 1u) << "the retry after the fix refused";
+    const Choice& choice = chosen_.at(network.key);
+    EXPECT_FALSE(choice.bound && choice.sharing) << "the retry did not land";
+    const auto shown = shareSettingsAsShown();
+    for (const Network& each : kNetworks)
+      EXPECT_EQ(shown.at(each.key), chosen_.at(each.key).bound ? "已绑定" : "未绑定") << each.key;
+    endDelegate();
+  }
+  relaunchAsANewProcess();
+  const auto shown = shareSettingsAsShown();
+  std::set<std::string> picked;
+  for (const Network& each : kNetworks) {
+    const Choice& choice = chosen_.at(each.key);
+    EXPECT_EQ(shown.at(each.key), choice.bound ? "已绑定" : "未绑定") << each.key << " as stored";
+    if (choice.bound && choice.sharing) picked.insert(each.key);
+  }
+  EXPECT_EQ(shareToEveryPickedNetwork(), picked) << "the networks one share reached";
+  endDelegate();
+}
+
+const ActionSet kRetriedChanges[] = {
+    {"UnbindOnPhone", {{Act::UnbindOnPhone, "sina"}}},
+    {"UnbindOnTablet", {{Act::UnbindOnTablet, "tencent"}}},
+    {"SwitchOffOnShareScreen", {{Act::SwitchOff, "qzone"}}},
+};
+
+std::vector<Cell> retriedChangeCells() {
+  std::vector<Cell> cells;
+  for (const ActionSet& actions : kRetriedChanges)
+    cells.push_back({&keptNamed("ShareInfo"), Fault::OtherOwnerReadable, &actions});
+  return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(AccountFiles, RetryAfterTheDatabaseMendedTest, ::testing::ValuesIn(retriedChangeCells()),
                          cellName);
 }  // namespace
 }  // namespace apptest

@@ -11,6 +11,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Window.h"
+#include "share/AccountsJudgedAgain.h"
 #include "share/ShareInfoDao.h"
 #include "share/atfriends/WeiboFriendViewCtl.h"
 #include "share/screens/SendViewController.h"
@@ -193,7 +194,10 @@ void SendViewController::alertViewClickedButton(kit::AlertView& alert, int butto
     default:
       return;
   }
-  // A record the store refuses is told there, and leaves the binding whole.
-  if (!unbind([this, index](ShareInfo record) { return storeShareRecord(index, std::move(record)); })) return;
-  removeLongPresses(*networkButtons_.at(static_cast<std::size_t>(index)));
+  // An accounts' database mended since it refused is read again first. A record the store refuses
+  // is told there, and leaves the binding whole.
+  share::afterAccountsJudged(lifeGuard(), [this, index, unbind] {
+    if (!unbind([this, index](ShareInfo record) { return storeShareRecord(index, std::move(record)); })) return;
+    removeLongPresses(*networkButtons_.at(static_cast<std::size_t>(index)));
+  });
 }

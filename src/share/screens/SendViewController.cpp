@@ -20,6 +20,7 @@
 #include "partners/wechat/WXApi.h"
 #include "partners/wechat/WXApiObject.h"
 #include "partners/wechat/WeChatSettings.h"
+#include "share/AccountsJudgedAgain.h"
 #include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
 #include "share/ShareJobBuilder.h"
@@ -483,9 +484,12 @@ void SendViewController::showRecord(int index) {
 }
 
 void SendViewController::toggleSharing(int index) {
+  // The switch the strip showed, stored once an accounts' database mended since it refused is read
+  // again.
   ShareInfo record = shareInfo_.at(static_cast<std::size_t>(index));
   record.sharing = !record.sharing;
-  storeShareRecord(index, std::move(record));
+  share::afterAccountsJudged(lifeGuard(),
+                             [this, index, record = std::move(record)] { storeShareRecord(index, record); });
 }
 
 void SendViewController::sinaBtnAction() {

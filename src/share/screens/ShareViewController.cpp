@@ -14,6 +14,7 @@
 #include "kit/ui/Window.h"
 #include "net/NetworkUnit.h"
 #include "net/VanuUtils.h"
+#include "share/AccountsJudgedAgain.h"
 #include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
 #include "share/UnreadableAccounts.h"
@@ -82,6 +83,9 @@ ShareViewController::ShareViewController(std::string nibName) : kit::ViewControl
                                                        [this](const kit::Notification&) { communitySignedIn(); });
   // A partner log-in starts, or ends with its record stored (this screen's or one started before).
   kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), PartnerAccounts::kLogInChangedNotification,
+                                                       [this](const kit::Notification&) { reloadAccounts(); });
+  // The accounts' database opened again at a retry, after the user mended it.
+  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), share::kAccountsReadAgainNotification,
                                                        [this](const kit::Notification&) { reloadAccounts(); });
 }
 
@@ -297,12 +301,17 @@ void ShareViewController::tencentDidLogin(const PartnerSession& session) {
 
 void ShareViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
   if (buttonIndex != alert.firstOtherButtonIndex()) return;
+  // An accounts' database mended since it refused is read again first.
+  share::afterAccountsJudged(lifeGuard(), [this, tag = alert.tag()] { unbind(tag); });
+}
+
+void ShareViewController::unbind(int tag) {
   // Each unbinding stores the row first: a row the store refuses is told and leaves the binding
   // whole; a Tencent client that kept its token leaves the row bound.
   const auto storeAt = [this](int index) {
     return [this, index](ShareInfo record) { return storeRecord(index, std::move(record)); };
   };
-  switch (alert.tag()) {
+  switch (tag) {
     case kVanuTag:
       (void)share::accounts::unbindVanu(storeAt(kVanu));
       return;

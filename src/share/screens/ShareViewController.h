@@ -74,6 +74,8 @@ class ShareViewController : public kit::ViewController,
 
  private:
   bool storeRecord(int index, ShareInfo record);
+  // The unbinding the question of `tag` asked about, answered 确定.
+  void unbind(int tag);
   void communitySignedIn();
   void reloadAccounts();
   void askToUnbind(int tag);

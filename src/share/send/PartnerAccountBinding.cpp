@@ -14,6 +14,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/ViewController.h"
 
+#include "share/AccountsJudgedAgain.h"
 #include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
 #include "share/ShareSettings.h"
@@ -307,15 +308,13 @@ PartnerLogInFailure backWithoutAnswer(PartnerAccount account) {
           .title = kLogInUnfinishedTitle};
 }
 
-void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInEndings endings) {
-  // A second log-in would open a second page and, for Sina Weibo, a second token exchange; the
-  // first one's ending is still to come, and it is told wherever the user is then.
-  if (loggingIn(account)) {
-    kit::log(kit::LogLevel::Info, "a %s log-in is under way: none other starts", networkName(account));
-    return askToStopWaiting(account);
-  }
-  auto partner = binding(account);
-  if (!partner) return tellNoClient(networkName(account));
+namespace {
+
+// The log-in as logIn asked for it, once the accounts' database was judged again.
+void logInThrough(PartnerAccount account, kit::ViewController& presenter,
+                  const std::shared_ptr<PartnerAccountBinding>& partner, PartnerLogInEndings endings) {
+  // Another road may have started one while the database was judged again.
+  if (loggingIn(account)) return askToStopWaiting(account);
   // A session the device could not keep is not asked for: told, and no page opens.
   if (!share::logInCanBeKept()) return;
   // What a Sina client keeps of an account that is known to be unbound goes before the page; while
@@ -331,6 +330,23 @@ void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInE
   partner->logIn(
       presenter, [run](const PartnerSession& session) { run->succeeded(session); },
       [run](const PartnerLogInFailure& failure) { run->failed(failure); }, [run] { run->expired(); });
+}
+
+}  // namespace
+
+void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInEndings endings) {
+  // A second log-in would open a second page and, for Sina Weibo, a second token exchange; the
+  // first one's ending is still to come, and it is told wherever the user is then.
+  if (loggingIn(account)) {
+    kit::log(kit::LogLevel::Info, "a %s log-in is under way: none other starts", networkName(account));
+    return askToStopWaiting(account);
+  }
+  auto partner = binding(account);
+  if (!partner) return tellNoClient(networkName(account));
+  // An accounts' database mended since it refused is read again first.
+  share::afterAccountsJudged(presenter.lifeGuard(), [account, &presenter, partner, endings = std::move(endings)] {
+    logInThrough(account, presenter, partner, endings);
+  });
 }
 
 void tellLogInFailure(const PartnerLogInFailure& failure) {

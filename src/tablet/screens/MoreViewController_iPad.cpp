@@ -15,6 +15,7 @@
 #include "net/VanuUtils.h"
 #include "screens/IntroductionViewController.h"
 #include "screens/MoreViewController.h"
+#include "share/AccountsJudgedAgain.h"
 #include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
 #include "share/VanuSignIn.h"
@@ -75,6 +76,9 @@ MoreViewController_iPad::MoreViewController_iPad() {
                                                        [this](const kit::Notification&) { communitySignedIn(); });
   // A partner log-in starts, or ends with its record stored (this panel's or one started before).
   kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), PartnerAccounts::kLogInChangedNotification,
+                                                       [this](const kit::Notification&) { reloadAccounts(); });
+  // The accounts' database opened again at a retry, after the user mended it.
+  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), share::kAccountsReadAgainNotification,
                                                        [this](const kit::Notification&) { reloadAccounts(); });
 }
 
@@ -268,15 +272,19 @@ void MoreViewController_iPad::qzoneLogin() { PartnerAccounts::logIn(PartnerAccou
 
 void MoreViewController_iPad::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
   if (buttonIndex != alert.firstOtherButtonIndex()) return;
+  // An unbinding waits until an accounts' database mended since it refused is read again.
+  const auto afterJudged = [this](void (MoreViewController_iPad::*unbind)()) {
+    share::afterAccountsJudged(lifeGuard(), [this, unbind] { (this->*unbind)(); });
+  };
   switch (alert.tag()) {
     case kVanuTag:
-      return unbindVanu();
+      return afterJudged(&MoreViewController_iPad::unbindVanu);
     case kSinaTag:
-      return unbindSina();
+      return afterJudged(&MoreViewController_iPad::unbindSina);
     case kTencentTag:
-      return unbindTencent();
+      return afterJudged(&MoreViewController_iPad::unbindTencent);
     case kQZoneTag:
-      return unbindQZone();
+      return afterJudged(&MoreViewController_iPad::unbindQZone);
     case kCacheTag:
       kit::ProgressHud::showInView(&view());
       return clearCache();
