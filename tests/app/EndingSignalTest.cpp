@@ -35,11 +35,12 @@ using testsupport::holds;
 using namespace apptest::longWork;
 namespace fs = std::filesystem;
 
-// How long an ended copy may keep its process. A sound end takes well under a second on a quiet
-// machine, the end work and the sanitized process's own teardown; a machine loaded four times over
-// has taken two. An end that waits for the long work instead takes as long as the work, tens of
-// seconds for these lists.
-constexpr auto kEndBound = 5s;
+// How long an ended copy may keep its process. What shows an end that did not wait for the long
+// work is the work itself, left for the next launch (each row sees that), whatever the machine's
+// speed; the time is a guard beside it. A sound end takes well under a second on a quiet machine,
+// the end work and the sanitized process's own teardown (its leak check included); beside a whole
+// test run it has taken ten, while the work on these lists takes minutes there.
+constexpr auto kEndBound = 30s;
 
 // A favourite of the user's, which no list's work may touch.
 constexpr const char* kKeptFavourite = "kept-favourite";
@@ -64,11 +65,15 @@ class EndingSignalTest : public apptest::AppCopyTest {
   }
 
   // Sends SIGTERM and expects the copy to end within the bound, as a closed window ends it: with
-  // status 0 (128 + 15 is a copy the signal killed on the spot).
-  static void expectEndsPromptlyOnSigterm(testsupport::ChildProcess& copy) {
+  // status 0 (128 + 15 is a copy the signal killed on the spot). A stopped copy is let go on after
+  // the signal, and takes it then.
+  static void expectEndsPromptlyOnSigterm(testsupport::ChildProcess& copy, bool stopped = false) {
     ASSERT_EQ(::kill(copy.pid(), SIGTERM), 0);
+    if (stopped) {
+      ASSERT_EQ(::kill(copy.pid(), SIGCONT), 0);
+    }
     const auto sent = std::chrono::steady_clock::now();
-    const std::optional<int> status = copy.waitForExit(10 * kEndBound);
+    const std::optional<int> status = copy.waitForExit(2 * kEndBound);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     ASSERT_TRUE(status) << "the copy still ran " << took.count() << " ms after SIGTERM";
     EXPECT_EQ(*status, 0) << "the copy did not end as a closed window ends it";
@@ -146,15 +151,7 @@ TEST_F(EndingSignalTest, SigtermStoresAChangeQueuedBehindTheUsersClear) {
   ASSERT_TRUE(copy.started());
   ASSERT_TRUE(copy.waitForStop(120s)) << "the copy never held its changes: " << kit::files::readAll(log).value_or("");
 
-  // A stopped copy takes the signal once it goes on.
-  ASSERT_EQ(::kill(copy.pid(), SIGTERM), 0);
-  ASSERT_EQ(::kill(copy.pid(), SIGCONT), 0);
-  const auto sent = std::chrono::steady_clock::now();
-  const std::optional<int> status = copy.waitForExit(10 * kEndBound);
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
-  ASSERT_TRUE(status) << "the copy still ran " << took.count() << " ms after SIGTERM";
-  EXPECT_EQ(*status, 0) << "the copy did not end as a closed window ends it";
-  EXPECT_LT(took, kEndBound) << "the copy ended " << took.count() << " ms after SIGTERM";
+  expectEndsPromptlyOnSigterm(copy, /*stopped=*/true);
   EXPECT_TRUE(bigList::clearMarked()) << "no clear left for the next launch: the row proves nothing";
 
   auto next = startCopy("next-copy.log");
@@ -211,7 +208,7 @@ TEST_F(EndingSignalTest, ALaunchDuringAnEndingCopyWaitsForItAndShowsItsWindow) {
       },
       3s));
   ASSERT_EQ(::kill(ending->pid(), SIGCONT), 0);
-  const std::optional<int> status = ending->waitForExit(10 * kEndBound);
+  const std::optional<int> status = ending->waitForExit(2 * kEndBound);
   ASSERT_TRUE(status) << "the ending copy still runs";
   EXPECT_EQ(*status, 0) << "the copy did not end as a closed window ends it";
 
