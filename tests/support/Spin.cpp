@@ -159,9 +159,8 @@ testing::AssertionResult drainPosted(const std::source_location& where) {
   kit::callAfter(owner, std::chrono::milliseconds(0), [markers] { markers->posted = true; });
   return detail::spinUntil(
       [&] {
-        return holds(markers->queued && markers->posted)
-               << "the queued marker " << (markers->queued ? "ran" : "waits") << ", the posted one "
-               << (markers->posted ? "ran" : "waits");
+        return holds(markers->queued && markers->posted) << "the queued marker " << (markers->queued ? "ran" : "waits")
+                                                         << ", the posted one " << (markers->posted ? "ran" : "waits");
       },
       kit::kWaitBound, where);
 }
@@ -175,7 +174,9 @@ testing::AssertionResult timersTurned(std::chrono::milliseconds upTo, const std:
   auto turn = std::make_shared<kit::Timer>(kit::Timer::Counted::No);
   turn->start(longest, false, [fired] { *fired = true; });
   const auto turned = detail::spinUntil(
-      [&] { return holds(*fired) << "a turn of " << longest.count() << " ms, the longest timer running, not yet over"; },
+      [&] {
+        return holds(*fired) << "a turn of " << longest.count() << " ms, the longest timer running, not yet over";
+      },
       longest + kit::kWaitBound, where);
   turn->stop();
   if (!turned) return turned;

@@ -129,8 +129,8 @@ testing::AssertionResult appSettled();
 // they did on seeing it is on the main loop's queue by then and has run. What a test waits for
 // before it judges that a worker pacing itself on the clock (an audio queue, a poll) did NOT act at
 // the clock's present reading. With `asleep` 0, also when nobody sleeps on it at all.
-[[nodiscard]] testing::AssertionResult sleepersSawClock(int asleep = 1,
-                                                        const std::source_location& where = std::source_location::current());
+[[nodiscard]] testing::AssertionResult sleepersSawClock(
+    int asleep = 1, const std::source_location& where = std::source_location::current());
 
 // The predicate's condition, as a look that can say what it saw: holds(a && b) << "a " << a.
 inline testing::AssertionResult holds(bool condition) { return testing::AssertionResult(condition); }
