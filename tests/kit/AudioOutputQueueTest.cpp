@@ -19,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 std::string pcmOf(std::int16_t value, std::size_t samples) {
@@ -75,7 +74,7 @@ TEST_F(AudioOutputQueueTest, PlaysBuffersInClockTimeWritesThemAndDrainsOnStop) {
     ASSERT_TRUE(queue_->enqueue(pcmOf(static_cast<std::int16_t>(100 * (i + 1)), 1024), i));
   ASSERT_TRUE(queue_->start());
   ASSERT_TRUE(spinUntil([&] { return running_ == std::vector<bool>{true}; }));
-  spinFor(50ms);  // the clock stands still
+  ASSERT_TRUE(testsupport::sleepersSawClock());  // the first buffer asleep on the clock standing still
   EXPECT_TRUE(done_.empty()) << "nothing plays before its time has passed";
 
   clock_.advance(64ms);  // one buffer's length
@@ -127,8 +126,10 @@ TEST_F(AudioOutputQueueTest, PauseHoldsTheQueueUntilStartedAgain) {
   ASSERT_TRUE(queue_->start());
   ASSERT_TRUE(queue_->pause());
   EXPECT_TRUE(queue_->isPaused());
-  clock_.advance(1s);
-  spinFor(150ms);  // a second of clock time, paused
+  clock_.advance(1s);  // a second of clock time, paused
+  // Each buffer has played (its report handled) or is still queued: none is on its way out.
+  ASSERT_TRUE(spinUntil([&] { return seen(done_.size() + queue_->queuedBuffers()) == 4u; }));
+  ASSERT_TRUE(testsupport::drainPosted());
   // The buffer already on its way out may finish; nothing after it plays while paused.
   EXPECT_LE(done_.size(), 1u);
   EXPECT_GE(queue_->queuedBuffers(), 3u);

@@ -78,7 +78,7 @@ TEST_F(AudioQueueTest, PlaysTheFileThenSilenceOneBufferPerStepOfTheClock) {
   kit::Settings::setOverride("audio.input_wavs", writeWav(home().path() / "a.wav", 0.2, 0.5));
   makeQueue();
   ASSERT_TRUE(queue_->start());
-  testsupport::spinFor(50ms);  // the clock stands still
+  ASSERT_TRUE(testsupport::sleepersSawClock());  // the capture asleep on the clock standing still
   EXPECT_TRUE(buffers_.empty()) << "nothing is captured before the clock moves";
 
   for (int i = 0; i < 3; ++i) stepOneBuffer();

@@ -23,12 +23,21 @@
 
 using namespace std::chrono_literals;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 namespace {
 
 class EventLoopTest : public testsupport::KitTest {};
+
+// A one-shot timer of `period`, started now, has fired, and what was queued meanwhile has run: a
+// timer of that period started before it had its next tick first.
+testing::AssertionResult periodPassed(std::chrono::milliseconds period) {
+  bool fired = false;
+  kit::Timer later;
+  later.start(period, false, [&] { fired = true; });
+  if (auto turned = spinUntil([&] { return fired; }); !turned) return turned;
+  return testsupport::drainPosted();
+}
 
 // An object that receives deferred calls, as a screen does.
 struct Receiver {
@@ -112,7 +121,8 @@ TEST_F(EventLoopTest, CancelledDelayedCallsDoNotRunButLaterOnesDo) {
   receiver.guard.cancelDelayedCalls();
   kit::callAfter(receiver.guard, 20ms, [&] { receiver.calls += 10; });
   ASSERT_TRUE(spinUntil([&] { return seen(receiver.calls) != 0; }));
-  spinFor(40ms);  // the cancelled call would have run by now
+  // The cancelled call's time has come and gone: no delayed call is waiting any more.
+  ASSERT_TRUE(spinUntil([] { return testsupport::appSettled(); }));
   EXPECT_EQ(receiver.calls, 10);
 }
 
@@ -143,12 +153,12 @@ TEST_F(EventLoopTest, ClockCallsRunWhenTheClockHasMoved) {
   kit::callAfterOnClock(cancelled.guard, 100ms, [&] { order.push_back(-2); });
   cancelled.guard.cancelDelayedCalls();
   gone.reset();
-  spinFor(60ms);  // the clock stands still
+  ASSERT_TRUE(testsupport::timersTurned());  // each call has looked at the clock standing still
   EXPECT_TRUE(order.empty()) << "the clock stands still";
   clock.advance(300ms);
   ASSERT_TRUE(spinUntil([&] { return seen(order.size()) == 1; }));
   clock.advance(199ms);
-  spinFor(60ms);  // 1 ms short of the next deadline
+  ASSERT_TRUE(testsupport::timersTurned());  // the last call has looked, 1 ms short of its deadline
   EXPECT_EQ(order, std::vector<int>{200});
   clock.advance(1ms);
   ASSERT_TRUE(spinUntil([&] { return seen(order.size()) == 2; }));
@@ -235,7 +245,7 @@ TEST_F(EventLoopTest, TimersFireOnceOrRepeatAndStopWithTheirOwner) {
   EXPECT_FALSE(once.isActive());
   repeating.reset();  // destroying the timer stops it
   const int before = ticks;
-  spinFor(30ms);  // six periods of the stopped timer
+  ASSERT_TRUE(periodPassed(5ms));  // the stopped timer's next tick was due before it
   EXPECT_EQ(ticks, before);
 }
 
@@ -247,7 +257,8 @@ TEST_F(EventLoopTest, ATimerMayDestroyItselfFromItsCallback) {
     timer.reset();
   });
   ASSERT_TRUE(spinUntil([&] { return fired; }));
-  spinFor(20ms);  // the QTimer is released later without firing again
+  // The QTimer is released later, without firing again at its next tick.
+  ASSERT_TRUE(periodPassed(1ms));
   EXPECT_EQ(timer, nullptr);
 }
 

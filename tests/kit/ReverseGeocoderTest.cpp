@@ -46,7 +46,7 @@ TEST_F(ReverseGeocoderTest, AnswersOnceLaterUnlessCancelled) {
     EXPECT_TRUE(recorder.answers.empty()) << "never from within start: " << c.setting;
     if (c.cancel) {
       geocoder.cancel();
-      testsupport::spinFor(std::chrono::milliseconds(50));  // the loop turn that would answer
+      ASSERT_TRUE(testsupport::drainPosted());  // the answer queued at the start would have run
     } else {
       ASSERT_TRUE(testsupport::spinUntil([&] { return !recorder.answers.empty(); })) << c.setting;
     }

@@ -81,7 +81,7 @@ TEST_F(LocationManagerTest, BetterFixesUpdateAndTheFirstWithinAKilometreIsFinal)
   EXPECT_TRUE(locator.bestEffortReturn());
 
   clock_.advance(8s);
-  testsupport::spinFor(300ms);  // past the time limit
+  ASSERT_TRUE(testsupport::timersTurned());  // any look at the clock past the time limit came
   EXPECT_EQ(owner_.finals.size(), 1u) << "the time limit hands nothing over again";
   EXPECT_EQ(owner_.failures, 0);
 }
@@ -92,7 +92,7 @@ TEST_F(LocationManagerTest, TimeLimitHandsOverTheBestFixOrFails) {
   deliver(fix(4000));
   deliver(fix(2500));
   clock_.advance(6900ms);
-  testsupport::spinFor(300ms);  // 100 ms short of the time limit
+  ASSERT_TRUE(testsupport::timersTurned());  // the time limit looked, 100 ms short of it
   EXPECT_TRUE(owner_.finals.empty()) << "not before 7 s";
   clock_.advance(200ms);
   ASSERT_TRUE(testsupport::spinUntil([&] { return !owner_.finals.empty(); }));
@@ -115,7 +115,7 @@ TEST_F(LocationManagerTest, ErrorsOtherThanNoPositionYetFailAtOnceAndOnlyOnce) {
   source_->manager->deliverError(kit::kLocationErrorDenied);
   EXPECT_EQ(owner_.failures, 1);
   clock_.advance(8s);
-  testsupport::spinFor(300ms);  // past the time limit
+  ASSERT_TRUE(testsupport::timersTurned());  // any look at the clock past the time limit came
   EXPECT_EQ(owner_.failures, 1) << "the time limit does not report the failure again";
 }
 

@@ -65,7 +65,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 using Composer = BlogQuickSendViewController;
 using Detail = CookbookDetailViewController;
@@ -150,11 +149,11 @@ class CookbookDetailShareTest : public DetailTest {
     ASSERT_NE(chooser, nullptr);
     ASSERT_TRUE(kit::simulate::tap(*chooser->viewWithTag(tag)));
   }
-  // Moves the test clock on and turns the loop a moment, which a check that something has not
-  // happened yet needs; what must happen after a step is waited for.
+  // Moves the test clock on and waits until every timer polling it has looked at it, which a check
+  // that something has not happened yet needs; what must happen after a step is waited for.
   void step(milliseconds by) {
     clock_.advance(by);
-    spinFor(milliseconds(60));
+    ASSERT_TRUE(testsupport::timersTurned());
   }
   // The composer opened again for `type` after a log-in, and its post.
   bool reopenedFor(int type) {

@@ -39,7 +39,6 @@ namespace searchtest {
 namespace {
 
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 constexpr const char* kHotPath = "get_cookbook_hotkey.php";
@@ -603,7 +602,7 @@ TEST_F(SearchScreenTest, IdleResultsDrawNothing) {
 
   const unsigned asked = kit::ui::redrawRequestCount();
   const unsigned painted = kit::ui::screenPaintCount();
-  spinFor(std::chrono::seconds(1));  // an idle screen asks for no frame
+  ASSERT_TRUE(testsupport::timersTurned());  // an idle screen asks for no frame, whatever timer ran
   EXPECT_EQ(kit::ui::redrawRequestCount() - asked, 0u);
   EXPECT_EQ(kit::ui::screenPaintCount() - painted, 0u);
 }

@@ -2,11 +2,14 @@
 
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
+#include "kit/LifeGuard.h"
+#include "kit/Timer.h"
 #include "kit/WorkUnderway.h"
 
 namespace testsupport::detail {
@@ -142,6 +145,56 @@ testing::AssertionResult appSettled() {
   if (auto going = stillGoing(); !going) return going;
   kit::processEvents();
   return stillGoing();
+}
+
+testing::AssertionResult drainPosted(const std::source_location& where) {
+  kit::ensureEventLoop();
+  // Shared with the markers: a wait that runs out leaves them queued behind it.
+  struct Markers {
+    bool queued = false, posted = false;
+  };
+  auto markers = std::make_shared<Markers>();
+  static const kit::LifeGuard& owner = *new kit::LifeGuard;  // kept: a marker may outlive a test
+  kit::runOnMain([markers] { markers->queued = true; });
+  kit::callAfter(owner, std::chrono::milliseconds(0), [markers] { markers->posted = true; });
+  return detail::spinUntil(
+      [&] {
+        return holds(markers->queued && markers->posted) << "the queued marker " << (markers->queued ? "ran" : "waits")
+                                                         << ", the posted one " << (markers->posted ? "ran" : "waits");
+      },
+      kit::kWaitBound, where);
+}
+
+testing::AssertionResult timersTurned(std::chrono::milliseconds upTo, const std::source_location& where) {
+  kit::ensureEventLoop();
+  std::chrono::milliseconds longest{0};
+  for (const std::chrono::milliseconds interval : kit::runningTimers())
+    if (interval <= upTo) longest = std::max(longest, interval);
+  auto fired = std::make_shared<bool>(false);
+  auto turn = std::make_shared<kit::Timer>(kit::Timer::Counted::No);
+  turn->start(longest, false, [fired] { *fired = true; });
+  const auto turned = detail::spinUntil(
+      [&] {
+        return holds(*fired) << "a turn of " << longest.count() << " ms, the longest timer running, not yet over";
+      },
+      longest + kit::kWaitBound, where);
+  turn->stop();
+  if (!turned) return turned;
+  return drainPosted(where);
+}
+
+testing::AssertionResult sleepersSawClock(int asleep, const std::source_location& where) {
+  kit::ensureEventLoop();
+  const auto looked = detail::spinUntil(
+      [&] {
+        const kit::ClockSleepers sleepers = kit::clockSleepers();
+        return holds(sleepers.asleep >= asleep && sleepers.lookedSinceMove == sleepers.asleep)
+               << sleepers.asleep << " asleep on the clock, " << sleepers.lookedSinceMove
+               << " of them looked since it moved, wanted at least " << asleep << " asleep";
+      },
+      kit::kWaitBound, where);
+  if (!looked) return looked;
+  return drainPosted(where);
 }
 
 void spinFor(std::chrono::milliseconds duration) {

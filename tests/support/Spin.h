@@ -106,6 +106,32 @@ template <class Pred>
 // do it, it would have done it by then, however slow the machine.
 testing::AssertionResult appSettled();
 
+// Runs the main loop until every call queued for it before this one has run: a marker queued behind
+// them on the kit's queue (runOnMain) and one behind Qt's posted events (a zero-delay callAfter) have
+// both run. What a test waits for before it judges that a call already on its way (a report a
+// worker posted, a delayed call the clock made due, a cancelled call) does NOT come: had it been
+// queued, it would have run by now, however slow the machine. The state, not a stretch of time.
+[[nodiscard]] testing::AssertionResult drainPosted(const std::source_location& where = std::source_location::current());
+
+// Runs the main loop until each Timer running now with an interval up to `upTo` has had its next
+// turn, and then drains it (drainPosted): a one-shot timer of the longest such interval, started
+// now, has fired, and Qt fires timers due at one moment in the order they were started. What a test
+// waits for after stepping a test clock before it judges that a timer polling that clock (a time
+// limit, a pending call on the clock, an animation's frames) did NOT act: each has looked at the
+// clock as it stands. Those polls are short; a longer timer waits for the machine's own time, which
+// a step of the test clock does not bring nearer, and is not waited for.
+[[nodiscard]] testing::AssertionResult timersTurned(
+    std::chrono::milliseconds upTo = std::chrono::seconds(1),
+    const std::source_location& where = std::source_location::current());
+
+// Runs the main loop until at least `asleep` threads are asleep on the test clock and every one of
+// them has looked at it as it stands (kit::clockSleepers), and then drains it (drainPosted): what
+// they did on seeing it is on the main loop's queue by then and has run. What a test waits for
+// before it judges that a worker pacing itself on the clock (an audio queue, a poll) did NOT act at
+// the clock's present reading. With `asleep` 0, also when nobody sleeps on it at all.
+[[nodiscard]] testing::AssertionResult sleepersSawClock(
+    int asleep = 1, const std::source_location& where = std::source_location::current());
+
 // The predicate's condition, as a look that can say what it saw: holds(a && b) << "a " << a.
 inline testing::AssertionResult holds(bool condition) { return testing::AssertionResult(condition); }
 

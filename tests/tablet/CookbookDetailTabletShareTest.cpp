@@ -45,7 +45,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 using Composer = BlogQuickSendViewController;
 using Detail = CookbookDetailViewController;
@@ -109,11 +108,11 @@ class CookbookDetailTabletShareTest : public TabletTest {
     const kit::Rect panel = popover.popoverFrame();
     kit::simulate::tapScreen({panel.x() / 2, panel.maxY() + 20});
   }
-  // Moves the test clock on and turns the loop a moment, which a check that something has not
-  // happened yet needs; what must happen after a step is waited for.
+  // Moves the test clock on and waits until every timer polling it has looked at it, which a check
+  // that something has not happened yet needs; what must happen after a step is waited for.
   void step(milliseconds by) {
     clock_->advance(by);
-    spinFor(milliseconds(60));
+    ASSERT_TRUE(testsupport::timersTurned());
   }
   // The result notice in the popover; half a second later the popover and the composer gone, and
   // the notice, as long as they, with them.

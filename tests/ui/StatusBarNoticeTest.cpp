@@ -14,7 +14,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 class StatusBarNoticeTest : public uitest::UiTest {
@@ -34,11 +33,11 @@ class StatusBarNoticeTest : public uitest::UiTest {
   }
   static std::string text() { return CustomStatusBar::sharedInstance().statusMsgLabel().text(); }
 
-  // Moves animation time on, then gives the animator's frame timer a few turns to see it: for the
+  // Moves animation time on, then waits for the animator's frame timer to have looked at it: for the
   // checks that something has not happened yet. What must happen is waited for.
   void step(milliseconds by) {
     clock_.advance(by);
-    spinFor(milliseconds(50));
+    ASSERT_TRUE(testsupport::timersTurned());
   }
 
   kit::TestClock clock_;

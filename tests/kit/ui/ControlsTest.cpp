@@ -451,7 +451,7 @@ TEST_F(ControlsTest, ProgressHudShowsAndDismissesWithAText) {
   // A new show cancels a pending dismissal.
   ProgressHud::dismissWithSuccess("好", 0.05);
   ProgressHud::show("载入中");
-  testsupport::spinFor(std::chrono::milliseconds(150));  // past the cancelled dismissal's time
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::appSettled(); }));  // past the cancelled dismissal's time
   EXPECT_TRUE(ProgressHud::isVisible());
   ProgressHud::dismiss();
   EXPECT_FALSE(ProgressHud::isVisible());

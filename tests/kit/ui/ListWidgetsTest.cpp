@@ -16,7 +16,6 @@
 namespace {
 
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 class Sections : public kit::TableViewDataSource, public kit::SectionIndexDataSource {
@@ -105,7 +104,7 @@ TEST_F(LongPressGestureRecognizerTest, BeginsOnceTheClockPassesTheMinimumAndKeep
   press(*button_, seen);
   ASSERT_TRUE(kit::simulate::touchDown(*button_));
   clock_.advance(std::chrono::milliseconds(1400));
-  spinFor(std::chrono::milliseconds(100));  // 100 ms short of the minimum
+  ASSERT_TRUE(testsupport::timersTurned());  // the press looked at the clock, 100 ms short of the minimum
   EXPECT_TRUE(seen.empty());
   clock_.advance(std::chrono::milliseconds(100));
   ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
@@ -121,7 +120,7 @@ TEST_F(LongPressGestureRecognizerTest, AShortPressIsATap) {
   ASSERT_TRUE(kit::simulate::touchDown(*button_));
   clock_.advance(std::chrono::milliseconds(1000));
   kit::simulate::lift();
-  spinFor(std::chrono::milliseconds(60));  // a long press that did not end with the lift would begin now
+  ASSERT_TRUE(testsupport::timersTurned());  // a long press that did not end with the lift would begin now
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(taps_, 1);
 }
@@ -137,7 +136,9 @@ TEST_F(LongPressGestureRecognizerTest, TwoRecognisersShareThePressOnlyWhenTheirD
     clock_.advance(std::chrono::milliseconds(1600));
     const auto recognised = [&] { return (inner.empty() ? 0 : 1) + (outer.empty() ? 0 : 1); };
     ASSERT_TRUE(spinUntil([&] { return seen(recognised()) == (together ? 2 : 1); }));
-    if (!together) spinFor(std::chrono::milliseconds(100));  // the other one does not begin as well
+    if (!together) {
+      ASSERT_TRUE(testsupport::timersTurned());  // the other one does not begin as well
+    }
     kit::simulate::lift();
     EXPECT_EQ(recognised(), together ? 2 : 1);
     button_->removeGestureRecognizer(first.get());

@@ -152,7 +152,7 @@ TEST_F(ScrollTableTest, AGlideCutShortByAnOffsetChangeTakesTheScrollBarAway) {
   list->setContentOffset({0, 0}, false);
   EXPECT_FALSE(barDrawn());
   clock.advance(std::chrono::seconds(8));
-  testsupport::spinFor(std::chrono::milliseconds(100));  // past the bar's fade: nothing draws it again
+  ASSERT_TRUE(testsupport::timersTurned());  // past the bar's fade: nothing draws it again
   EXPECT_FALSE(barDrawn());
   list->removeFromSuperview();
 }

@@ -76,7 +76,7 @@ TEST_F(StatusBarClockTest, TurnsWithTheMinuteRedrawingOnlyTheStatusBar) {
   unsigned asked = kit::ui::redrawRequestCount();
   unsigned painted = kit::ui::screenPaintCount();
   clock.advance(seconds(40));                // 07:24:50: the same minute
-  testsupport::spinFor(milliseconds(2500));  // time for a frame the step might ask for: nothing to draw
+  ASSERT_TRUE(testsupport::timersTurned());  // what the step set going has had its turn: nothing to draw
   EXPECT_EQ(kit::ui::redrawRequestCount() - asked, 0u);
   EXPECT_EQ(kit::ui::screenPaintCount() - painted, 0u);
 
@@ -133,8 +133,7 @@ TEST_F(StatusBarClockTest, WakesOnceAtTheTurnOfTheMinuteAndNotBefore) {
   };
   for (const Step& step : steps) {
     clock.advance(step.by);
-    kit::processEvents();
-    testsupport::spinFor(milliseconds(50));  // an alarm due at once would ring within the loop's next turns
+    ASSERT_TRUE(testsupport::timersTurned());  // an alarm due at once has rung by now
     EXPECT_EQ(statusBarClock.looks(), step.looks) << "at " << step.by.count() << " ms more";
   }
 }

@@ -229,11 +229,11 @@ TEST_F(ViewTest, AnimationsRunOnAnInstalledClock) {
         v->setFrame({200, 0, 20, 20});
       },
       [&](bool f) { done = f; });
-  testsupport::spinFor(std::chrono::milliseconds(50));  // the clock stands still
+  ASSERT_TRUE(testsupport::timersTurned());  // the animator looked at the clock standing still
   EXPECT_NEAR(ui::Animator::shared().presentationFrame(*v).x(), 0, 0.01) << "real time does not move it";
   clock.advance(std::chrono::milliseconds(200));
   EXPECT_NEAR(ui::Animator::shared().presentationFrame(*v).x(), 100, 0.01);
-  testsupport::spinFor(std::chrono::milliseconds(50));  // no completion before the end
+  ASSERT_TRUE(testsupport::timersTurned());  // no completion before the end
   EXPECT_FALSE(done);
   clock.advance(std::chrono::milliseconds(201));
   ASSERT_TRUE(testsupport::spinUntil([&] { return done; }));
@@ -348,7 +348,7 @@ TEST_F(ViewTest, OnlyViewsOnScreenAskForFrames) {
   ASSERT_TRUE(testsupport::spinUntil([&] { return testsupport::seen(loading->currentFrameIndex()) > 0; }));
   loading->removeFromSuperview();  // as a table's recycled cell
   const int stoppedAt = loading->currentFrameIndex();
-  testsupport::spinFor(std::chrono::milliseconds(100));  // ten frames' time
+  ASSERT_TRUE(testsupport::timersTurned());  // a frame timer still running has ticked
   EXPECT_EQ(loading->currentFrameIndex(), stoppedAt);
   EXPECT_TRUE(loading->isAnimating());
   holder->addSubview(loading);

@@ -560,7 +560,7 @@ TEST_F(WebViewTest, ThePageShowsWhereTheViewIsDrawn) {
   web_->loadRequest(page(standin_->service().data().recipes[0].id));
   ASSERT_TRUE(spinUntil([&] { return recorder_.finished == 1; }, kPageWait));
   if (!desktop) {
-    testsupport::spinFor(std::chrono::milliseconds(100));  // offscreen, no native page comes
+    ASSERT_TRUE(testsupport::timersTurned());  // offscreen, no native page comes after what the load queued
     EXPECT_FALSE(web_->showsNativePage());
     return;
   }

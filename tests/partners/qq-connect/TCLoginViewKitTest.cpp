@@ -350,7 +350,7 @@ TEST_F(TCLoginViewKitPartnerBrowserTest, Replies) {
     if (!c.calls.empty()) {
       ASSERT_TRUE(spinUntil([&] { return !session.calls.empty(); }, kWait));
     }
-    testsupport::spinFor(std::chrono::milliseconds(50));  // no call beyond those
+    ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::appSettled(); }));  // no call beyond those
     EXPECT_EQ(session.calls, c.calls);
     if (c.calls == std::vector<std::string>{"login"}) {
       // The scrambled token came back whole, and the stand-in knows it.

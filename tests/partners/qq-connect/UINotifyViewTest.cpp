@@ -16,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 class UINotifyViewTest : public uitest::UiTest {};
@@ -50,7 +49,9 @@ TEST_F(UINotifyViewTest, CompletionRunsOnceAfterTheStay) {
   EXPECT_EQ(notice->textLabel().alpha(), 1);
   EXPECT_EQ(completions, 0);
   ASSERT_TRUE(spinUntil([&] { return seen(completions) > 0; }));
-  spinFor(400ms);  // no second completion
+  // No second completion: no delayed call is left, and every timer running has had its turn.
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::appSettled(); }));
+  ASSERT_TRUE(testsupport::timersTurned());
   EXPECT_EQ(completions, 1);
   EXPECT_FALSE(notice->isAnimating());
   EXPECT_DOUBLE_EQ(notice->currentOpacity(), 0);
@@ -63,7 +64,9 @@ TEST_F(UINotifyViewTest, ANoticeThatIsGoneCallsNobody) {
     auto notice = UINotifyView::notifyViewWithImage(std::nullopt, "x");
     notice->presentWithDuration(0.1, 0.1, nullptr, [&] { ++completions; });
   }
-  spinFor(300ms);  // past the gone notice's time
+  // Past the gone notice's time: no delayed call is left, and every timer running has had its turn.
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::appSettled(); }));
+  ASSERT_TRUE(testsupport::timersTurned());
   EXPECT_EQ(completions, 0);
 }
 

@@ -24,7 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 kit::Image samplePhoto() {
@@ -119,7 +118,8 @@ TEST_F(PublishPhotoDialogTest, ACancelledLogInNeverShowsTheDialog) {
       kPageWait));
   login->dialogDidCancel();
   ASSERT_TRUE(spinUntil([] { return seen(ROPageKeeper::count()) == 0; }));
-  spinFor(100ms);  // the dialog does not come after the cancel
+  // The dialog does not come after the cancel.
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::appSettled(); }));
   EXPECT_EQ(shownDialog(), nullptr);
 }
 
@@ -233,13 +233,16 @@ TEST_F(PublishPhotoDialogTest, ADeadHeadPictureIsTriedThreeTimesASecondApart) {
     SCOPED_TRACE(n);
     ASSERT_TRUE(spinUntil([&] { return tries() == n && !head.activityIndcator().isAnimating(); }, kPageWait));
     clock.advance(std::chrono::milliseconds(900));
-    spinFor(std::chrono::milliseconds(100));  // 100 ms short of the second
+    ASSERT_TRUE(testsupport::timersTurned());  // the retry looked, 100 ms short of the second
+    // A try it started has reached the site.
+    ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::appSettled(); }));
     EXPECT_EQ(tries(), n) << "not again within the second";
     clock.advance(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(spinUntil([&] { return head.gaveUp(); }, kPageWait));
   clock.advance(std::chrono::seconds(5));
-  spinFor(std::chrono::milliseconds(100));  // no fourth try
+  ASSERT_TRUE(testsupport::timersTurned());  // no fourth try
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::appSettled(); }));
   EXPECT_EQ(tries(), 3u);
   EXPECT_TRUE(head.image().isNull());
   EXPECT_EQ(internal->userNameLabel().text(), "演示用户");

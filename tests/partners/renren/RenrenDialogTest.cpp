@@ -23,6 +23,7 @@
 #include "partners/renren/ROWebDialogViewController.h"
 #include "partners/renren/Renren.h"
 #include "RenrenFixture.h"
+#include "support/PageLoad.h"
 #include "support/PageScript.h"
 #include "support/RenrenDialogs.h"
 #include "support/Spin.h"
@@ -33,7 +34,6 @@ using namespace std::chrono_literals;
 using kit::Orientation;
 using kit::WebNavigationType;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 class RenrenDialogTest : public RenrenFixture {
@@ -208,7 +208,8 @@ TEST_F(RenrenDialogTest, AValidSessionOnlyDeletesTheTwoHostsCookies) {
   EXPECT_FALSE(hasCookie(oauthRoot, "a"));
   EXPECT_FALSE(hasCookie(widgetRoot, "b"));
   EXPECT_TRUE(hasCookie("http://example.org/", "c"));
-  spinFor(200ms);  // the dialog opens nothing and tells nobody
+  // The dialog opens nothing and tells nobody.
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::appSettled(); }));
   EXPECT_EQ(ROPageKeeper::count(), 0u);
   EXPECT_TRUE(standin_->requests().all().empty());
   EXPECT_TRUE(recorder_.events.empty());
@@ -291,7 +292,8 @@ TEST_F(RenrenDialogTest, WidgetDialogOutcomes) {
       closeOpenPages();
     }
     ASSERT_TRUE(spinUntil([&] { return seen(recorder_.events.size()) >= c.events.size(); }));
-    spinFor(100ms);  // nothing more is heard
+    // The pages gone: nothing more is heard.
+    ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::appSettled(); }));
     EXPECT_EQ(recorder_.events, c.events);
   }
 }
@@ -333,7 +335,9 @@ TEST_F(RenrenDialogTest, TheCloseButtonReportsNothingAndAClosedDialogHearsNothin
   // The page goes on to a success address: nobody hears of it.
   static_cast<kit::WebView&>(*keep).loadRequest(standin_->widgetBaseUrl() + "/callback.html#flag=success");
   ASSERT_TRUE(spinUntil([&] { return !standin_->requests().withPathEnding("/callback.html").empty(); }, kPageWait));
-  spinFor(100ms);  // nobody hears of the success
+  ASSERT_TRUE(testsupport::pageLoaded([&] { return static_cast<kit::WebView*>(keep.get()); }));
+  // Nobody hears of the success.
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::appSettled(); }));
   EXPECT_TRUE(recorder_.events.empty());
 }
 
@@ -418,7 +422,8 @@ TEST_F(RenrenDialogTest, ADialogRefitsOnTurnsButNotWhileTheKeyboardShows) {
   auto& center = kit::NotificationCenter::defaultCenter();
   center.post("UIKeyboardWillShowNotification");
   kit::Device::setOrientation(Orientation::LandscapeLeft);
-  spinFor(100ms);  // the turn is not followed while the keyboard shows
+  // The turn is not followed while the keyboard shows.
+  ASSERT_TRUE(testsupport::spinUntil([] { return testsupport::appSettled(); }));
   EXPECT_EQ(dialog->fittedOrientation(), Orientation::Portrait);
   EXPECT_EQ(dialog->view().frame().size, (kit::Size{300, 440}));
 

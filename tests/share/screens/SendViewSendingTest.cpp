@@ -232,7 +232,7 @@ TEST_F(SendViewSendingTest, AWeixinThatNeverAnswersIsGivenUpAfterItsWait) {
     ASSERT_TRUE(kit::simulate::tap(screen.sendButton()));
     ASSERT_TRUE(spinUntil([&] { return seen(weixinOpened_) == 1; }));
     clock.advance(wait - std::chrono::seconds(1));
-    testsupport::spinFor(std::chrono::milliseconds(100));  // room for an early end of the wait
+    ASSERT_TRUE(testsupport::timersTurned());  // an early end of the wait would have come
     EXPECT_TRUE(alerts().empty());
     EXPECT_TRUE(screen.sendUnderWay());
     EXPECT_EQ(posts(), (Posts{before.vanu, before.sina, before.tencent, before.qzone, 1}));

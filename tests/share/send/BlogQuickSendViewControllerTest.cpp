@@ -43,7 +43,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 using Composer = BlogQuickSendViewController;
 
@@ -93,11 +92,11 @@ class BlogQuickSendViewControllerTest : public sharetest::ShareNetworksTest {
         composer.view(), [](kit::ImageView& v) { return kit::imageName(v.image()) == "shbg.png"; });
     return ground ? ground->superview() : nullptr;
   }
-  // Moves the test clock on and turns the loop a moment: for a check that the composer's delayed
-  // step has not run yet. One that must run is waited for (waitForCall).
+  // Moves the test clock on and waits until every timer polling it has looked at it: for a check
+  // that the composer's delayed step has not run yet. One that must run is waited for (waitForCall).
   void step(milliseconds by) {
     clock_.advance(by);
-    spinFor(milliseconds(60));
+    ASSERT_TRUE(testsupport::timersTurned());
   }
   bool waitForCall(const std::string& call) {
     return spinUntil(

@@ -157,7 +157,7 @@ TEST_F(AudioPlayerManagerTest, AStopWhileIdleLeavesThePlayerReadyAndAStopWhilePl
   ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("playing"); }));
   manager_->stop();
   ASSERT_TRUE(playedToTheEnd());
-  spinFor(100ms);  // no second ending
+  ASSERT_TRUE(testsupport::drainPosted());  // no second ending: the queue's reports came before
   EXPECT_EQ(count("finished"), 1);
   EXPECT_LT(heardPcm().size(), 64000u);
 }

@@ -16,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 std::string samples(std::size_t bytes) {
@@ -135,7 +134,9 @@ TEST_F(ISRAudioPlayerTest, PauseResumeAndStopActOnlyInTheirStatesAndAMissingFile
   EXPECT_TRUE(listener_.events.has("stopped"));
   EXPECT_EQ(player_->player().getPlayStatus(), kISRStopped);
   clock_.advance(3s);
-  spinFor(100ms);  // a stopped player does not finish, with the clock past the recording
+  // A stopped player does not finish, with the clock past the recording: nothing of it sleeps on the
+  // clock unseen, and what its queue reported has run.
+  ASSERT_TRUE(testsupport::sleepersSawClock(0));
   EXPECT_FALSE(listener_.events.has("finished"));
 
   std::filesystem::remove(ISRAudioPlayer::getDirectory());

@@ -24,7 +24,6 @@ using namespace std::chrono_literals;
 using standins::speech::SpeechService;
 using standins::speech::SpeechSynthesis;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 constexpr const char* kSentence = "今天晚上我们做红烧肉";
@@ -87,6 +86,19 @@ class SynthesisServiceTest : public uitest::UiTest {
     return !imp.engine().isWorking() && imp.player().getStatus() == kPlayStopped &&
            !imp.player().getPlayerThreadStatus();
   }
+  // Settled, and the engine's own threads have let go of it (each holds it while it runs), then
+  // every report queued before now has run: a further report could only have come from one of
+  // them, so what the listener heard by now is all it hears of the run.
+  [[nodiscard]] testing::AssertionResult over() {
+    if (auto quiet = spinUntil([&] {
+          return testsupport::holds(settled() && synthesizer_->imp().engine().weak_from_this().use_count() == 1)
+                 << "settled " << settled() << ", engine held "
+                 << synthesizer_->imp().engine().weak_from_this().use_count() << " times";
+        });
+        !quiet)
+      return quiet;
+    return testsupport::drainPosted();
+  }
   bool waitFor(const std::string& e, std::chrono::milliseconds limit = 60s) {
     return spinUntil([&] { return listener_->events.has(e); }, limit);
   }
@@ -145,8 +157,7 @@ TEST_F(SynthesisServiceTest, EmptyAudioPartsMidStreamSettleTheRunOnce) {
   synthesis_.emptyPartsMidStream(2);
   ASSERT_TRUE(synthesizer_->start());
   ASSERT_TRUE(spinUntil([&] { return listener_->events.has("state 10") || listener_->ends() > 0; }, 60s));
-  ASSERT_TRUE(spinUntil([&] { return settled(); }));
-  spinFor(200ms);  // no second outcome
+  ASSERT_TRUE(over());  // no second outcome
   if (listener_->events.has("state 10")) {
     EXPECT_EQ(listener_->ends(), 0);
     expectWholeSentenceHeard();
@@ -160,8 +171,7 @@ TEST_F(SynthesisServiceTest, AStreamEndingInAnErrorEndsOnceWithACode) {
   synthesis_.failMidStream(10200);
   ASSERT_TRUE(synthesizer_->start());
   ASSERT_TRUE(spinUntil([&] { return seen(listener_->ends()) > 0; }, 60s));
-  ASSERT_TRUE(spinUntil([&] { return settled(); }));
-  spinFor(200ms);  // no second ending
+  ASSERT_TRUE(over());  // no second ending
   EXPECT_EQ(listener_->ends(), 1);
   EXPECT_FALSE(listener_->events.has("end 0"));
   EXPECT_EQ(synthesizer_->imp().state(), kTTSEnd);
@@ -173,8 +183,7 @@ TEST_F(SynthesisServiceTest, ACancelWhilePlayingEndsOnceAndANewStartSpeaksAgain)
   ASSERT_TRUE(spinUntil([&] { return seen(synthesizer_->imp().player().getStatus()) == kPlayPlaying; }, 60s));
   synthesizer_->cancel();
   ASSERT_TRUE(waitFor("end 0"));
-  ASSERT_TRUE(spinUntil([&] { return settled(); }));
-  spinFor(200ms);  // no second ending
+  ASSERT_TRUE(over());  // no second ending
   EXPECT_EQ(listener_->ends(), 1);
 
   listener_->events.clear();

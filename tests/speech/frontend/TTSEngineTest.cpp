@@ -19,7 +19,6 @@ using scripted::SynthBlock;
 using scripted::Synthesis;
 using namespace std::chrono_literals;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 class Recorder : public TTSEngineDelegate {
@@ -129,7 +128,7 @@ TEST_F(TTSEngineTest, TheLoopPausesOnlyAfterALookThatBroughtNoAudio) {
   ASSERT_EQ(engine_->start(), 0);
   EXPECT_TRUE(spinUntil([] { return seen(Synthesis::get().audioGets()) == 2; }))
       << "the look after audio comes at once";
-  spinFor(50ms);  // the clock stands still
+  ASSERT_TRUE(testsupport::sleepersSawClock());  // the loop asleep on the clock standing still
   EXPECT_EQ(Synthesis::get().audioGets(), 2) << "the look after an empty block waits";
   // The loop may not be asleep yet when the clock moves: step until the third look comes.
   EXPECT_TRUE(spinUntil([&] {

@@ -132,7 +132,7 @@ TEST_F(VoiceRecognizerTest, RecordingStopsByItselfAfterTheLimitOfItsEngine) {
     listener_->events.clear();
     startRecording();
     clock_.advance(limit - 100ms);
-    testsupport::spinFor(100ms);  // 100 ms short of the limit
+    ASSERT_TRUE(testsupport::sleepersSawClock());  // the limit's timer looked, 100 ms short of it
     EXPECT_FALSE(listener_->events.has("state 4"));
     clock_.advance(100ms);
     ASSERT_TRUE(waitFor("state 4"));

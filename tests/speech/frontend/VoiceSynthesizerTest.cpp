@@ -23,7 +23,6 @@ using namespace std::chrono_literals;
 using scripted::SynthBlock;
 using scripted::Synthesis;
 using testsupport::seen;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 constexpr const char* kInit = "appid=6c2e91d7,server_url=http://127.0.0.1:1/index.htm";
@@ -82,6 +81,19 @@ class VoiceSynthesizerTest : public testsupport::KitTest {
     auto& imp = synthesizer_->imp();
     return !imp.engine().isWorking() && imp.player().getStatus() == kPlayStopped &&
            !imp.player().getPlayerThreadStatus();
+  }
+  // Settled, and the engine's own threads have let go of it (each holds it while it runs), then
+  // every report queued before now has run: a further report could only have come from one of
+  // them, so what the listener heard by now is all it hears of the run.
+  [[nodiscard]] testing::AssertionResult over() {
+    if (auto quiet = spinUntil([&] {
+          return testsupport::holds(settled() && synthesizer_->imp().engine().weak_from_this().use_count() == 1)
+                 << "settled " << settled() << ", engine held "
+                 << synthesizer_->imp().engine().weak_from_this().use_count() << " times";
+        });
+        !quiet)
+      return quiet;
+    return testsupport::drainPosted();
   }
   int state() { return synthesizer_->imp().state(); }
   // A report stays in the record: the clock moves while the test waits for it.
@@ -161,8 +173,7 @@ TEST_F(VoiceSynthesizerTest, StartIsRefusedWhileRunningAndACancelWhilePlayingEnd
   EXPECT_FALSE(synthesizer_->start());
   synthesizer_->cancel();
   ASSERT_TRUE(waitFor("end 0"));
-  ASSERT_TRUE(spinUntil([&] { return settled(); }));
-  spinFor(200ms);  // no second ending
+  ASSERT_TRUE(over());  // no second ending
   EXPECT_EQ(count("end 0"), 1);
   EXPECT_TRUE(listener_->events.has("state 3"));
   EXPECT_EQ(state(), kTTSEnd);
@@ -205,8 +216,7 @@ TEST_F(VoiceSynthesizerTest, ACancelWhileTheEngineIsStillSynthesisingEndsOnce) {
   synthesizer_->cancel();
   Synthesis::get().holdAudio(false);
   ASSERT_TRUE(waitFor("end 0"));
-  ASSERT_TRUE(spinUntil([&] { return settled(); }));
-  spinFor(200ms);  // no second ending
+  ASSERT_TRUE(over());  // no second ending
   EXPECT_EQ(count("end 0"), 1);
   EXPECT_EQ(Synthesis::get().sessionEnds(), 1);
   EXPECT_FALSE(Synthesis::get().sessionOpen());
@@ -218,7 +228,7 @@ TEST_F(VoiceSynthesizerTest, EngineFailuresEndOnceWithTheirCode) {
   ASSERT_TRUE(synthesizer_->start());
   ASSERT_TRUE(waitFor("end 10200"));
   ASSERT_TRUE(playedAndSettled());
-  spinFor(200ms);  // no second ending
+  ASSERT_TRUE(over());  // no second ending
   EXPECT_EQ(only("end"), std::vector<std::string>{"end 10200"});
 
   listener_->events.clear();
