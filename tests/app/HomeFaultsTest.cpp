@@ -1689,6 +1689,21 @@ class AccountActionsUnderFaultsTest : public AccountFilesFaultsTest {
     }
   }
 
+  // 分享设置 shows every account as the user last chose (`as` says which reading this is), `alsoCheck`
+  // judges each further, and one share reaches exactly the networks picked.
+  void expectAccountsAsChosen(const std::string& as,
+                              const std::function<void(const Network&, const Choice&)>& alsoCheck = {}) {
+    const auto shown = shareSettingsAsShown();
+    std::set<std::string> picked;
+    for (const Network& network : kNetworks) {
+      const Choice& choice = chosen_.at(network.key);
+      EXPECT_EQ(shown.at(network.key), choice.bound ? "已绑定" : "未绑定") << network.key << " " << as;
+      if (alsoCheck) alsoCheck(network, choice);
+      if (choice.bound && choice.sharing) picked.insert(network.key);
+    }
+    EXPECT_EQ(shareToEveryPickedNetwork(), picked) << "the networks one share reached";
+  }
+
   std::map<std::string, Choice> chosen_;
   bool refusalTold_ = false;
 };
@@ -1860,17 +1875,11 @@ TEST_P(AccountActionsUnderFaultsTest, WhatTheUserLastChoseStandsWhenTheDatabaseI
 
   kit::AlertView::clearShownLog();
   relaunchAsANewProcess();
-  const auto shown = shareSettingsAsShown();
-  std::set<std::string> picked;
-  for (const Network& network : kNetworks) {
-    const Choice& choice = chosen_.at(network.key);
-    EXPECT_EQ(shown.at(network.key), choice.bound ? "已绑定" : "未绑定") << network.key << " as the user last chose";
+  expectAccountsAsChosen("as the user last chose", [](const Network& network, const Choice& choice) {
     const ShareInfo account = ShareInfoDao().autoLoadShareInfo(network.provider);
     EXPECT_EQ(account.on && account.sharing, choice.bound && choice.sharing)
         << network.key << " picked on the share screen";
-    if (choice.bound && choice.sharing) picked.insert(network.key);
-  }
-  EXPECT_EQ(shareToEveryPickedNetwork(), picked) << "the networks one share reached";
+  });
   endDelegate();
 }
 
@@ -1968,14 +1977,7 @@ TEST_P(RetryAfterTheDatabaseMendedTest, TheRetriedChangeLandsWithoutARelaunch) {
     endDelegate();
   }
   relaunchAsANewProcess();
-  const auto shown = shareSettingsAsShown();
-  std::set<std::string> picked;
-  for (const Network& each : kNetworks) {
-    const Choice& choice = chosen_.at(each.key);
-    EXPECT_EQ(shown.at(each.key), choice.bound ? "已绑定" : "未绑定") << each.key << " as stored";
-    if (choice.bound && choice.sharing) picked.insert(each.key);
-  }
-  EXPECT_EQ(shareToEveryPickedNetwork(), picked) << "the networks one share reached";
+  expectAccountsAsChosen("as stored");
   endDelegate();
 }
 
